@@ -1,0 +1,33 @@
+# How every Zel module is built: a shared library named as on its home
+# platform (ZelCommon.dll, libZelCommon.so.1), with the project's warnings.
+
+function(zel_warnings target)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow)
+    endif()
+endfunction()
+
+# zel_module(<target> <output-name> <sources>...)
+function(zel_module target output_name)
+    add_library(${target} SHARED ${ARGN})
+    target_include_directories(${target} PUBLIC
+        $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+        $<INSTALL_INTERFACE:include>)
+    set_target_properties(${target} PROPERTIES
+        OUTPUT_NAME ${output_name}
+        DEFINE_SYMBOL ${output_name}_EXPORTS
+        VERSION ${PROJECT_VERSION}
+        SOVERSION ${PROJECT_VERSION_MAJOR})
+    # No exceptions or RTTI: nothing may unwind across the C boundary.
+    target_compile_options(${target} PRIVATE
+        $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+    if(WIN32)
+        set_target_properties(${target} PROPERTIES PREFIX "")
+    else()
+        target_link_options(${target} PRIVATE LINKER:--as-needed LINKER:--no-undefined)
+        if(NOT target STREQUAL "ZelPlatform")
+            target_link_libraries(${target} PUBLIC ZelPlatform)
+        endif()
+    endif()
+    zel_warnings(${target})
+endfunction()

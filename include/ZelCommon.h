@@ -1,0 +1,56 @@
+/*
+ * ZelCommon.h - the common memory and string services.
+ *
+ * Every block that ZelComputerItem allocates, resizes or releases comes
+ * from these five functions, and so must every block that a caller hands
+ * to ZelComputerItem's editing or release functions. Blocks pass freely
+ * between them: ZelRealloc resizes and ZelFreeAndClear releases blocks
+ * made by ZelAlloc, ZelRealloc or ZelStrDup.
+ *
+ * When a block cannot be obtained, the function returns null and sets the
+ * calling thread's last-error code to ERROR_NOT_ENOUGH_MEMORY (8); a
+ * negative size or a null text gives null with ERROR_INVALID_PARAMETER
+ * (87). A null slot given to ZelFreeAndClear, or a null text given to
+ * ZelChomp, does nothing.
+ */
+#ifndef ZEL_COMMON_H
+#define ZEL_COMMON_H
+
+#include <stdint.h>
+
+#include "ZelPlatform.h"
+
+#if defined(ZelCommon_EXPORTS)
+#  define ZEL_COMMON_API ZEL_EXPORT
+#else
+#  define ZEL_COMMON_API ZEL_IMPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A new block of size bytes (contents unspecified), or null. */
+ZEL_COMMON_API void *ZEL_CALL ZelAlloc(int32_t size);
+
+/* Resizes block to size bytes, keeping its contents up to the smaller size;
+ * a null block makes a fresh one. On failure returns null and leaves the
+ * old block as it was. */
+ZEL_COMMON_API void *ZEL_CALL ZelRealloc(void *block, int32_t size);
+
+/* A new block holding a copy of text with its NUL, or null. */
+ZEL_COMMON_API char *ZEL_CALL ZelStrDup(const char *text);
+
+/* Removes every trailing CR and LF from text, in place; returns text. */
+ZEL_COMMON_API char *ZEL_CALL ZelChomp(char *text);
+
+/* slot is the address of a pointer variable: releases the block it points
+ * to and sets it to null (a null variable is left alone). count, when not
+ * null, is the element count that goes with the block; it is set to 0. */
+ZEL_COMMON_API void ZEL_CALL ZelFreeAndClear(void *slot, int32_t *count);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZEL_COMMON_H */

@@ -1,0 +1,203 @@
+/*
+ * ZelComputerItem.h - lists of computers, each known by a name and an IP
+ * address, read from text files with one "IP<TAB>name" line per computer.
+ *
+ * Conventions
+ *
+ * 1. Ownership. The caller owns every stream, array and buffer it passes in.
+ *    A ZelComputerList owns its items array and every item in it; an item
+ *    owns its two texts. All of these blocks come from ZelCommon (see
+ *    ZelCommon.h) and go back to it; a list or item built by hand and passed
+ *    to an editing or release function must be made of ZelCommon blocks.
+ * 2. Release. ZelDeleteComputerItem and ZelDeleteComputerList take the
+ *    address of the caller's pointer variable and leave it null, so a second
+ *    release through the same variable does nothing.
+ * 3. Results. Boolean results are 1 (success) or 0; lookups return an index
+ *    or -1; making functions return a pointer or null.
+ * 4. Last-error codes. Some failures also set the calling thread's
+ *    last-error code, read back with GetLastError() (declared by
+ *    ZelPlatform.h, included here):
+ *      ERROR_INVALID_PARAMETER   (87)  a required pointer is null, where a
+ *                                      function's comment says so;
+ *      ERROR_INSUFFICIENT_BUFFER (122) ZelText2BinComputerList's buffer is
+ *                                      too small.
+ *    When ZelCommon cannot give a block, its own code (8) stands. No
+ *    function clears the code on success; functions not marked "87" leave
+ *    it alone on null arguments.
+ * 5. Texts are NUL-terminated 8-bit strings, copied and compared byte for
+ *    byte. Only the name test of ZelFindItem_Similar ignores the case of
+ *    A to Z, in any locale. Nothing validates an IP address.
+ * 6. Threads. No global state, no locks: calls on different lists, streams
+ *    and buffers may run on different threads at once; a list must not be
+ *    changed while another thread uses it.
+ * 7. Layout. The records are read directly. With 32-bit pointers a
+ *    ZelComputerItem is 8 bytes and a ZelComputerList 16 (items at 8,
+ *    count at 12); with 64-bit pointers 16 and 24 (items at 8, count at 16).
+ * 8. Windows. The DLL exports these functions by name and by fixed ordinal,
+ *    __cdecl; a FILE* passed in must come from the DLL's C runtime,
+ *    msvcrt.dll.
+ *
+ * File format: one computer per line, its IP address, one or more TABs,
+ * its name; further fields are ignored, leading TABs skipped, a line
+ * without two fields skipped. Trailing CR and LF are removed. A line is
+ * read 4095 bytes at a time: a longer one counts as several lines.
+ */
+#ifndef ZEL_COMPUTER_ITEM_H
+#define ZEL_COMPUTER_ITEM_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "ZelPlatform.h"
+
+#if defined(ZelComputerItem_EXPORTS)
+#  define ZEL_COMPUTERITEM_API ZEL_EXPORT
+#else
+#  define ZEL_COMPUTERITEM_API ZEL_IMPORT
+#endif
+
+/* The most items that ZelCreateComputerList and ZelText2BinComputerList
+ * read from one stream. */
+#define ZEL_MAX_LIST_ITEMS 4096
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One computer. Both texts are owned by the item. */
+typedef struct ZelComputerItem {
+    char *name;
+    char *ip;   /* as written in the file; never parsed */
+} ZelComputerItem;
+
+/* A list of computers: items[0] to items[count - 1] in file or insertion
+ * order, then a null entry at items[count]. items is null only when count
+ * is 0. */
+typedef struct ZelComputerList {
+    uint32_t reserved[2];     /* never read or written by the library */
+    ZelComputerItem **items;
+    int32_t count;
+} ZelComputerList;
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+/* The 32-bit layout that callers depend on. */
+typedef char ZelComputerItem_is_8_bytes[sizeof(ZelComputerItem) == 8 ? 1 : -1];
+typedef char ZelComputerList_is_16_bytes[sizeof(ZelComputerList) == 16 ? 1 : -1];
+typedef char ZelComputerList_items_at_8[offsetof(ZelComputerList, items) == 8 ? 1 : -1];
+typedef char ZelComputerList_count_at_12[offsetof(ZelComputerList, count) == 12 ? 1 : -1];
+#endif
+
+/* ---- Items, arrays and lists ------------------------------------------ */
+
+/* A new item holding copies of name and ip (empty texts are fine), or null
+ * if either is null or a block cannot be had. */
+ZEL_COMPUTERITEM_API ZelComputerItem *ZEL_CALL
+ZelCreateComputerItem(const char *name, const char *ip);
+
+/* Releases *slot with its texts and sets *slot to null. A null slot or a
+ * null *slot does nothing. */
+ZEL_COMPUTERITEM_API void ZEL_CALL
+ZelDeleteComputerItem(ZelComputerItem **slot);
+
+/* Releases the non-null items among items[0] to items[count - 1] and sets
+ * those entries to null; the array itself is not released. 87 if items is
+ * null. */
+ZEL_COMPUTERITEM_API void ZEL_CALL
+ZelDeleteComputerItemArray(ZelComputerItem **items, int32_t count);
+
+/* Releases the list *slot, its array and all its items, and sets *slot to
+ * null. A null *slot does nothing; 87 if slot is null. */
+ZEL_COMPUTERITEM_API void ZEL_CALL
+ZelDeleteComputerList(ZelComputerList **slot);
+
+/* ---- Reading the text file -------------------------------------------- */
+
+/* Reads stream from its current position into items, which has room for
+ * *count entries: sets those entries to null, fills them in file order and
+ * sets *count to the number of items made. Stops at end of stream, at a read
+ * error, or on the first line read once the array is full (that line is
+ * dropped). Returns 1, even when no item was made; 87 and 0 if an argument
+ * is null or *count is negative. Release the items with
+ * ZelDeleteComputerItemArray. */
+ZEL_COMPUTERITEM_API int32_t ZEL_CALL
+ZelCreateComputerItemArray(FILE *stream, ZelComputerItem **items,
+                           int32_t *count);
+
+/* Reads up to ZEL_MAX_LIST_ITEMS items from stream into a new list stored
+ * in *slot (over whatever it held). Returns 1, or 0 with *slot null and
+ * nothing left allocated when a block cannot be had; 87 and 0 if an
+ * argument is null. Release the list with ZelDeleteComputerList. */
+ZEL_COMPUTERITEM_API int32_t ZEL_CALL
+ZelCreateComputerList(FILE *stream, ZelComputerList **slot);
+
+/* ---- Finding ---------------------------------------------------------- */
+
+/* Lookups take any array of item pointers with its count: a list's items
+ * and count, an array filled by ZelCreateComputerItemArray, or a flat
+ * image. Null entries and null texts are skipped. They return the index of
+ * the first match, or -1 (also for a null text or array, or count <= 0).
+ * The count must not exceed the entries the array holds. */
+
+/* First item whose ip equals ip byte for byte. */
+ZEL_COMPUTERITEM_API int32_t ZEL_CALL
+ZelFindItem_EqualIP(const char *ip, ZelComputerItem *const *items,
+                    int32_t count);
+
+/* First item whose ip equals text byte for byte, or whose name equals text
+ * when A to Z are taken as a to z. */
+ZEL_COMPUTERITEM_API int32_t ZEL_CALL
+ZelFindItem_Similar(const char *text, ZelComputerItem *const *items,
+                    int32_t count);
+
+/* ---- Editing a list --------------------------------------------------- */
+
+/* If no item has ip, appends a new item (the array grows to exactly
+ * count + 2 entries); otherwise renames the first item with ip to name.
+ * Returns 1, or 0 with the list unchanged when an argument is null or a
+ * block cannot be had. name may point into the list's own texts. */
+ZEL_COMPUTERITEM_API int32_t ZEL_CALL
+ZelAddComputerItem(ZelComputerList *list, const char *name, const char *ip);
+
+/* Removes the first item with ip and closes the gap. unused must not be
+ * null and is otherwise ignored. Returns 1, also when nothing matched;
+ * 0 if an argument is null. */
+ZEL_COMPUTERITEM_API int32_t ZEL_CALL
+ZelRemoveComputerItem(ZelComputerList *list, const char *unused,
+                      const char *ip);
+
+/* Removes the first item that ZelFindItem_Similar finds for text. Returns
+ * 1, also when nothing matched; 0 if an argument is null. */
+ZEL_COMPUTERITEM_API int32_t ZEL_CALL
+ZelRemoveComputerItem2(ZelComputerList *list, const char *text);
+
+/* ---- Flat list image -------------------------------------------------- */
+
+/* Reads up to ZEL_MAX_LIST_ITEMS items from stream and lays them out in
+ * buffer as one self-contained list: the buffer's start can then be read
+ * as a ZelComputerList and searched with the lookups; it needs no release,
+ * and holds absolute addresses, so it must not be moved. *size holds the
+ * capacity in bytes on entry and, after success, the bytes used.
+ *
+ * With P the pointer width, H = sizeof(ZelComputerList) (16 or 24) and n
+ * items whose texts take T bytes with their NULs, the image is: the header
+ * (reserved and, on 64-bit, the padding after count are left as they
+ * were), the pointer array at offset H (n + 1 entries, the last null), the
+ * n records at H + P(n + 1), then each item's name and ip with their NULs.
+ * Bytes used: H + P(n + 1) + 2Pn + T (32-bit: 20 + 12n + T). The call
+ * succeeds when the capacity is at least H + P(n + 1) + max(4Pn, 2Pn + T)
+ * (32-bit: the larger of 20 + 20n and 20 + 12n + T).
+ *
+ * Returns 1; 0 with 87 for a null argument, 0 with 122 (and *size kept)
+ * when the buffer is too small. A capacity below H fails before the stream
+ * is read; any later failure leaves the stream where reading stopped.
+ * The call writes byte by byte, so any buffer alignment works for it; give
+ * a pointer-aligned buffer to read the image through its records. */
+ZEL_COMPUTERITEM_API int32_t ZEL_CALL
+ZelText2BinComputerList(FILE *stream, void *buffer, int32_t *size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZEL_COMPUTER_ITEM_H */

@@ -1,0 +1,131 @@
+// The module's edge: null arguments, the last-error code, and threads.
+#include "test_support.hpp"
+
+#include <functional>
+#include <thread>
+
+namespace zeltest {
+namespace {
+
+struct NullCase {
+    const char *call;
+    std::function<long()> run;
+    long failure;
+    bool sets_87;
+};
+
+class NullArguments : public ZelTest {};
+
+TEST_F(NullArguments, FailWithTheirKindsValueAnd87OnlyWhereDocumented)
+{
+    Stream stream{"1\ta\n"};
+    List list = read_list("1\ta\n");
+    ZelComputerList *list_slot = nullptr;
+    ZelComputerItem *items[1] = {};
+    int32_t count = 1;
+    char buffer[64] = {};
+    int32_t size = sizeof buffer;
+    ZelComputerList *null_list = nullptr;
+    ZelComputerItem **null_items = nullptr;
+
+    const NullCase cases[] = {
+        {"CreateComputerItem(null, ip)", [] { return ZelCreateComputerItem(nullptr, "1") ? 1L : 0L; }, 0, false},
+        {"CreateComputerItem(name, null)", [] { return ZelCreateComputerItem("a", nullptr) ? 1L : 0L; }, 0, false},
+        {"DeleteComputerItem(null)", [] { ZelDeleteComputerItem(nullptr); return 0L; }, 0, false},
+        {"DeleteComputerItemArray(null, 1)", [] { ZelDeleteComputerItemArray(nullptr, 1); return 0L; }, 0, true},
+        {"DeleteComputerList(null)", [] { ZelDeleteComputerList(nullptr); return 0L; }, 0, true},
+        {"DeleteComputerList(&null)", [&] { ZelDeleteComputerList(&null_list); return 0L; }, 0, false},
+        {"CreateComputerItemArray(null, ...)", [&] { return long{ZelCreateComputerItemArray(nullptr, items, &count)}; }, 0, true},
+        {"CreateComputerItemArray(s, null, ...)", [&] { return long{ZelCreateComputerItemArray(stream, nullptr, &count)}; }, 0, true},
+        {"CreateComputerItemArray(s, a, null)", [&] { return long{ZelCreateComputerItemArray(stream, items, nullptr)}; }, 0, true},
+        {"CreateComputerList(null, slot)", [&] { return long{ZelCreateComputerList(nullptr, &list_slot)}; }, 0, true},
+        {"CreateComputerList(s, null)", [&] { return long{ZelCreateComputerList(stream, nullptr)}; }, 0, true},
+        {"FindItem_EqualIP(null, ...)", [&] { return long{ZelFindItem_EqualIP(nullptr, list->items, list->count)}; }, -1, false},
+        {"FindItem_EqualIP(ip, null, 1)", [&] { return long{ZelFindItem_EqualIP("1", null_items, 1)}; }, -1, false},
+        {"FindItem_Similar(null, ...)", [&] { return long{ZelFindItem_Similar(nullptr, list->items, list->count)}; }, -1, false},
+        {"FindItem_Similar(t, null, 1)", [&] { return long{ZelFindItem_Similar("a", null_items, 1)}; }, -1, false},
+        {"AddComputerItem(null, ...)", [] { return long{ZelAddComputerItem(nullptr, "a", "1")}; }, 0, false},
+        {"AddComputerItem(l, null, ip)", [&] { return long{ZelAddComputerItem(list.get(), nullptr, "1")}; }, 0, false},
+        {"AddComputerItem(l, name, null)", [&] { return long{ZelAddComputerItem(list.get(), "a", nullptr)}; }, 0, false},
+        {"RemoveComputerItem(null, ...)", [] { return long{ZelRemoveComputerItem(nullptr, "", "1")}; }, 0, false},
+        {"RemoveComputerItem(l, null, ip)", [&] { return long{ZelRemoveComputerItem(list.get(), nullptr, "1")}; }, 0, false},
+        {"RemoveComputerItem(l, x, null)", [&] { return long{ZelRemoveComputerItem(list.get(), "", nullptr)}; }, 0, false},
+        {"RemoveComputerItem2(null, t)", [] { return long{ZelRemoveComputerItem2(nullptr, "1")}; }, 0, false},
+        {"RemoveComputerItem2(l, null)", [&] { return long{ZelRemoveComputerItem2(list.get(), nullptr)}; }, 0, false},
+        {"Text2BinComputerList(null, ...)", [&] { return long{ZelText2BinComputerList(nullptr, buffer, &size)}; }, 0, true},
+        {"Text2BinComputerList(s, null, ...)", [&] { return long{ZelText2BinComputerList(stream, nullptr, &size)}; }, 0, true},
+        {"Text2BinComputerList(s, b, null)", [&] { return long{ZelText2BinComputerList(stream, buffer, nullptr)}; }, 0, true},
+    };
+
+    ZelDoubleReset();
+    for (const NullCase &c : cases) {
+        SCOPED_TRACE(c.call);
+        SetLastError(kSentinelError);
+        EXPECT_EQ(c.run(), c.failure);
+        EXPECT_EQ(GetLastError(), c.sets_87 ? ERROR_INVALID_PARAMETER : kSentinelError);
+    }
+    EXPECT_EQ(ZelDoubleRequests(), 0) << "no null call obtains a block";
+    EXPECT_EQ(computers_of(*list), (Computers{{"1", "a"}})) << "no null call changes the list";
+    EXPECT_EQ(stream.rest(), "1\ta\n") << "no null call reads the stream";
+}
+
+TEST_F(NullArguments, SuccessDoesNotClearTheLastError)
+{
+    SetLastError(kSentinelError);
+    List list = read_list("1\ta\n");
+    ZelComputerItem *item = ZelCreateComputerItem("b", "2");
+    ZelDeleteComputerItem(&item);
+    EXPECT_EQ(GetLastError(), kSentinelError);
+}
+
+// Readers on several threads at once get what one thread gets, and each
+// thread keeps its own last-error code.
+TEST(Threads, ReadersOnSeveralThreadsDoNotDisturbOneAnother)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 50;
+    auto input_for = [](int t) {
+        std::string text;
+        for (int i = 0; i < 64; ++i)
+            text += "\t10." + std::to_string(t) + ".0." + std::to_string(i) + "\t\thost-" +
+                    std::to_string(t) + "-" + std::to_string(i) + "\textra\n";
+        return text;
+    };
+    std::vector<Computers> expected(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        expected[t] = computers_of(*read_list(input_for(t)));
+
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<unsigned int> codes(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            SetLastError(1000u + static_cast<unsigned int>(t));
+            for (int round = 0; round < kRounds; ++round) {
+                Stream stream{input_for(t)};
+                ZelComputerList *raw = nullptr;
+                if (ZelCreateComputerList(stream, &raw) != 1) {
+                    ++mismatches[t];
+                    continue;
+                }
+                List list{raw};
+                if (computers_of(*list) != expected[t])
+                    ++mismatches[t];
+                if (t % 2 == 0)
+                    ZelDeleteComputerList(nullptr); // sets 87 on this thread only
+            }
+            codes[t] = GetLastError();
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+        EXPECT_EQ(codes[t], t % 2 == 0 ? ERROR_INVALID_PARAMETER : 1000u + static_cast<unsigned int>(t))
+            << "thread " << t;
+    }
+    EXPECT_EQ(ZelDoubleLiveBlocks(), 0);
+}
+
+} // namespace
+} // namespace zeltest

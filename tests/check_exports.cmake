@@ -1,0 +1,45 @@
+# Compares a built library's exports with the .def file: exactly the same
+# names, and on Windows the same ordinals, imports limited to ZelCommon,
+# KERNEL32 and msvcrt.
+file(STRINGS ${DEF_FILE} def_lines REGEX "^[ \t]+Zel")
+set(expected "")
+foreach(line IN LISTS def_lines)
+    string(REGEX MATCH "(Zel[A-Za-z0-9_]+)[ \t]+@([0-9]+)" _ "${line}")
+    list(APPEND expected "${CMAKE_MATCH_2} ${CMAKE_MATCH_1}")
+endforeach()
+
+set(actual "")
+if(WINDOWS)
+    execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
+    # "[Ordinal/Name Pointer] Table" rows: "\t[   0] +base[   1] 0000 Name" or
+    # "\t[   1] Name", depending on binutils; take the ordinal from the
+    # export address table instead.
+    string(REGEX MATCHALL "\n[ \t]+\\[[ 0-9]+\\] \\+base\\[[ 0-9]+\\] [0-9a-fA-F]+ [A-Za-z0-9_]+" rows "${dump}")
+    foreach(row IN LISTS rows)
+        string(REGEX MATCH "\\+base\\[ *([0-9]+)\\] [0-9a-fA-F]+ ([A-Za-z0-9_]+)" _ "${row}")
+        list(APPEND actual "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
+    endforeach()
+    string(REGEX MATCHALL "DLL Name: [^\n]+" dlls "${dump}")
+    list(TRANSFORM dlls REPLACE "DLL Name: " "")
+    list(SORT dlls CASE INSENSITIVE)
+    set(allowed "KERNEL32.dll;msvcrt.dll;ZelCommon.dll")
+    if(NOT dlls STREQUAL allowed)
+        message(FATAL_ERROR "imports: ${dlls}\nexpected: ${allowed}")
+    endif()
+else()
+    execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "[^\n]+" rows "${dump}")
+    foreach(row IN LISTS rows)
+        string(REGEX MATCH "([A-Za-z0-9_@.]+)$" name "${row}")
+        list(APPEND actual "${name}")
+    endforeach()
+    list(TRANSFORM expected REPLACE "^[0-9]+ " "")
+endif()
+
+list(SORT expected)
+list(SORT actual)
+if(NOT actual STREQUAL expected)
+    message(FATAL_ERROR "exports: ${actual}\nexpected: ${expected}")
+endif()
+list(LENGTH actual n)
+message(STATUS "${n} exports as expected")

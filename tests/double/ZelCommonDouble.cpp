@@ -1,0 +1,178 @@
+// Counting, checking, failing ZelCommon for the tests.
+#include "ZelCommonDouble.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+constexpr unsigned char kFreshByte = 0xA5;
+
+struct Heap {
+    std::mutex mutex;
+    std::unordered_map<const void *, int32_t> live;
+    long requests = 0;
+    long fail_at = 0;
+};
+
+Heap &heap()
+{
+    static Heap instance;
+    return instance;
+}
+
+[[noreturn]] void die(const char *what, const void *block)
+{
+    std::fprintf(stderr, "ZelCommon double: %s %p\n", what, block);
+    std::fflush(stderr);
+    std::abort();
+}
+
+// Counts one request; false when it is the one armed to fail.
+bool grant(Heap &h)
+{
+    ++h.requests;
+    if (h.fail_at != 0 && h.requests == h.fail_at) {
+        h.fail_at = 0;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return true;
+}
+
+void *fresh_block(Heap &h, int32_t size)
+{
+    void *block = std::malloc(size == 0 ? 1u : static_cast<std::size_t>(size));
+    if (block == nullptr)
+        die("host out of memory at", nullptr);
+    std::memset(block, kFreshByte, static_cast<std::size_t>(size));
+    h.live.emplace(block, size);
+    return block;
+}
+
+int32_t release(Heap &h, void *block)
+{
+    const auto found = h.live.find(block);
+    if (found == h.live.end())
+        die("release of a block it did not give out:", block);
+    const int32_t size = found->second;
+    h.live.erase(found);
+    std::free(block);
+    return size;
+}
+
+} // namespace
+
+extern "C" {
+
+void *ZEL_CALL ZelAlloc(int32_t size)
+{
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    if (size < 0)
+        die("negative size", nullptr);
+    return grant(h) ? fresh_block(h, size) : nullptr;
+}
+
+void *ZEL_CALL ZelRealloc(void *block, int32_t size)
+{
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    if (size < 0)
+        die("negative size", block);
+    if (block != nullptr && h.live.count(block) == 0)
+        die("resize of a block it did not give out:", block);
+    if (!grant(h))
+        return nullptr;
+    // Always moves, so a caller that keeps the old address is caught.
+    void *moved = fresh_block(h, size);
+    if (block != nullptr) {
+        const int32_t old_size = h.live.at(block);
+        std::memcpy(moved, block, static_cast<std::size_t>(old_size < size ? old_size : size));
+        release(h, block);
+    }
+    return moved;
+}
+
+char *ZEL_CALL ZelStrDup(const char *text)
+{
+    if (text == nullptr)
+        die("ZelStrDup of null", nullptr);
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    if (!grant(h))
+        return nullptr;
+    const auto size = static_cast<int32_t>(std::strlen(text) + 1);
+    auto *copy = static_cast<char *>(fresh_block(h, size));
+    std::memcpy(copy, text, static_cast<std::size_t>(size));
+    return copy;
+}
+
+char *ZEL_CALL ZelChomp(char *text)
+{
+    if (text == nullptr)
+        die("ZelChomp of null", nullptr);
+    std::size_t length = std::strlen(text);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
+        text[--length] = '\0';
+    return text;
+}
+
+void ZEL_CALL ZelFreeAndClear(void *slot, int32_t *count)
+{
+    if (slot == nullptr)
+        die("ZelFreeAndClear of a null slot", nullptr);
+    void *block;
+    std::memcpy(&block, slot, sizeof block);
+    if (block != nullptr) {
+        Heap &h = heap();
+        std::lock_guard lock{h.mutex};
+        release(h, block);
+    }
+    block = nullptr;
+    std::memcpy(slot, &block, sizeof block);
+    if (count != nullptr)
+        *count = 0;
+}
+
+void ZEL_CALL ZelDoubleReset(void)
+{
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    h.requests = 0;
+    h.fail_at = 0;
+}
+
+long ZEL_CALL ZelDoubleRequests(void)
+{
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    return h.requests;
+}
+
+long ZEL_CALL ZelDoubleLiveBlocks(void)
+{
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    return static_cast<long>(h.live.size());
+}
+
+void ZEL_CALL ZelDoubleFailRequest(long nth)
+{
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    h.fail_at = nth == 0 ? 0 : h.requests + nth;
+}
+
+int32_t ZEL_CALL ZelDoubleBlockSize(const void *block)
+{
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    const auto found = h.live.find(block);
+    return found == h.live.end() ? -1 : found->second;
+}
+
+} // extern "C"

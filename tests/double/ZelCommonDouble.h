@@ -1,0 +1,37 @@
+/*
+ * The ZelCommon test double: the same five services, built as a module of
+ * the same name, which the unchanged library loads in the tests. It checks
+ * every release against the blocks it gave out (an unknown or repeated
+ * release aborts), moves every block it resizes, fills new bytes with 0xA5,
+ * and can fail any one request: ZelAlloc, ZelRealloc and ZelStrDup each
+ * count as one.
+ */
+#ifndef ZEL_COMMON_DOUBLE_H
+#define ZEL_COMMON_DOUBLE_H
+
+#include "ZelCommon.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Restarts the request count and disarms any armed failure. */
+ZEL_COMMON_API void ZEL_CALL ZelDoubleReset(void);
+
+/* Requests since the last reset. */
+ZEL_COMMON_API long ZEL_CALL ZelDoubleRequests(void);
+
+/* Blocks given out and not yet released. */
+ZEL_COMMON_API long ZEL_CALL ZelDoubleLiveBlocks(void);
+
+/* Makes the nth request from now fail (1: the next); 0 disarms. */
+ZEL_COMMON_API void ZEL_CALL ZelDoubleFailRequest(long nth);
+
+/* The size in bytes of a live block, or -1 when block is not one. */
+ZEL_COMMON_API int32_t ZEL_CALL ZelDoubleBlockSize(const void *block);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZEL_COMMON_DOUBLE_H */

@@ -1,0 +1,224 @@
+// Reading computer list text files into arrays and lists.
+#include "test_support.hpp"
+
+#include <string>
+
+namespace zeltest {
+namespace {
+
+using namespace std::string_literals;
+
+struct ParseCase {
+    const char *what;
+    std::string input;
+    Computers expected;
+};
+
+// Builds "1\t" + name of the given length: a line exactly that long.
+std::string line_of(std::size_t length, char fill = 'n')
+{
+    return "1\t"s + std::string(length - 2, fill);
+}
+
+const ParseCase kParseCases[] = {
+    {"single tabs, third field ignored", "10.0.0.5\tPC-A\tspare\n", {{"10.0.0.5", "PC-A"}}},
+    {"leading and repeated tabs", "\t\t10.0.0.5\t\tPC-A\n", {{"10.0.0.5", "PC-A"}}},
+    {"a space is no separator", "10.0.0.5 PC-A\n", {}},
+    {"spaces belong to the field", " 10.0.0.5 \t PC A \n", {{" 10.0.0.5 ", " PC A "}}},
+    {"empty and tab-only lines", "\n\t\n\t\t\t\n\n", {}},
+    {"one field only", "10.0.0.5\t\n10.0.0.6\n", {}},
+    {"last line without newline", "1\ta\n2\tb", {{"1", "a"}, {"2", "b"}}},
+    {"NUL ends the line's text", "1\ta\0b\tc\n2\0\tb\n3\tc\n"s, {{"1", "a"}, {"3", "c"}}},
+    {"CR LF line ends", "1\ta\r\n2\tb\r\n", {{"1", "a"}, {"2", "b"}}},
+    {"CR alone ends no line", "1\ta\r2\tb\r", {{"1", "a\r2"}}},
+    {"duplicates in file order", "1\ta\n1\tb\n2\ta\n1\ta\n",
+     {{"1", "a"}, {"1", "b"}, {"2", "a"}, {"1", "a"}}},
+    {"no validation of either text", "not-an-ip\t\xC9t\xE9\n", {{"not-an-ip", "\xC9t\xE9"}}},
+    {"a 4094-byte line fits one read", line_of(4094) + "\n", {{"1", std::string(4092, 'n')}}},
+    {"a 4095-byte line leaves its newline to a second read", line_of(4095) + "\n2\tb\n",
+     {{"1", std::string(4093, 'n')}, {"2", "b"}}},
+    {"a longer line is read as several", line_of(4095) + "2\tsecond\n",
+     {{"1", std::string(4093, 'n')}, {"2", "second"}}},
+    {"an empty stream", "", {}},
+};
+
+class ParseLines : public ZelTest, public ::testing::WithParamInterface<ParseCase> {};
+
+TEST_P(ParseLines, IntoListAndArrayAlike)
+{
+    const ParseCase &c = GetParam();
+    List list = read_list(c.input);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(computers_of(*list), c.expected);
+    expect_well_formed(*list);
+    EXPECT_EQ(ZelDoubleBlockSize(list->items),
+              static_cast<int32_t>(sizeof(ZelComputerItem *) * (c.expected.size() + 1)))
+        << "exactly n + 1 entries";
+
+    Stream stream{c.input};
+    ZelComputerItem *items[8];
+    int32_t count = 8;
+    ASSERT_EQ(ZelCreateComputerItemArray(stream, items, &count), 1);
+    EXPECT_EQ(computers_of(items, count), c.expected);
+    ZelDeleteComputerItemArray(items, count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseLines, ::testing::ValuesIn(kParseCases),
+                         [](const auto &param) { return "case" + std::to_string(param.index); });
+
+using ItemArray = ZelTest;
+
+// An entry value the reader must not write over.
+ZelComputerItem untouched_item{};
+ZelComputerItem *const kUntouched = &untouched_item;
+
+TEST_F(ItemArray, FullArrayDropsTheNextLineAndStopsAfterIt)
+{
+    Stream stream{"bad line\n1\ta\n\n2\tb\n3\tc\n4\td\n"};
+    ZelComputerItem *items[3] = {kUntouched, kUntouched, kUntouched};
+    int32_t count = 2;
+    ASSERT_EQ(ZelCreateComputerItemArray(stream, items, &count), 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(computers_of(items, 2), (Computers{{"1", "a"}, {"2", "b"}}));
+    EXPECT_EQ(items[2], kUntouched) << "no entry beyond the capacity is written";
+    EXPECT_EQ(stream.rest(), "4\td\n") << "the line after the last item is dropped";
+    ZelDeleteComputerItemArray(items, count);
+}
+
+TEST_F(ItemArray, UnusedEntriesAreNulled)
+{
+    Stream stream{"1\ta\n"};
+    ZelComputerItem *items[4] = {kUntouched, kUntouched, kUntouched, kUntouched};
+    int32_t count = 3;
+    ASSERT_EQ(ZelCreateComputerItemArray(stream, items, &count), 1);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(items[1], nullptr);
+    EXPECT_EQ(items[2], nullptr);
+    EXPECT_EQ(items[3], kUntouched);
+    ZelDeleteComputerItemArray(items, count);
+}
+
+TEST_F(ItemArray, CapacityZeroReadsAndDropsOneLine)
+{
+    Stream stream{"1\ta\n2\tb\n"};
+    ZelComputerItem *unused = kUntouched;
+    int32_t count = 0;
+    ASSERT_EQ(ZelCreateComputerItemArray(stream, &unused, &count), 1);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(unused, kUntouched);
+    EXPECT_EQ(stream.rest(), "2\tb\n");
+}
+
+TEST_F(ItemArray, NegativeCapacityIsRefusedBeforeReading)
+{
+    Stream stream{"1\ta\n"};
+    ZelComputerItem *unused = kUntouched;
+    for (int32_t capacity : {-1, INT32_MIN}) {
+        int32_t count = capacity;
+        SetLastError(kSentinelError);
+        EXPECT_EQ(ZelCreateComputerItemArray(stream, &unused, &count), 0);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(count, capacity);
+    }
+    EXPECT_EQ(unused, kUntouched);
+    EXPECT_EQ(stream.rest(), "1\ta\n");
+}
+
+TEST_F(ItemArray, ItemThatCannotBeMadeSkipsItsLine)
+{
+    Stream stream{"1\ta\n2\tb\n3\tc\n"};
+    ZelComputerItem *items[3];
+    int32_t count = 3;
+    ZelDoubleFailRequest(4); // the record of the second item
+    ASSERT_EQ(ZelCreateComputerItemArray(stream, items, &count), 1);
+    EXPECT_EQ(computers_of(items, count), (Computers{{"1", "a"}, {"3", "c"}}));
+    EXPECT_EQ(items[2], nullptr);
+    ZelDeleteComputerItemArray(items, count);
+}
+
+// n numbered lines "10.0.<i/256>.<i%256>\thost<i>".
+std::string numbered_lines(int from, int to)
+{
+    std::string text;
+    for (int i = from; i < to; ++i)
+        text += "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "\thost" +
+                std::to_string(i) + "\n";
+    return text;
+}
+
+using ListReader = ZelTest;
+
+TEST_F(ListReader, ReadsAtMost4096ItemsAndStopsAfterTheDroppedLine)
+{
+    for (int lines : {4096, 4100}) {
+        SCOPED_TRACE(lines);
+        Stream stream{numbered_lines(0, lines)};
+        ZelComputerList *raw = nullptr;
+        ASSERT_EQ(ZelCreateComputerList(stream, &raw), 1);
+        List list{raw};
+        ASSERT_EQ(list->count, 4096);
+        EXPECT_EQ(computers_of(list->items, 1), (Computers{{"10.0.0.0", "host0"}}));
+        EXPECT_STREQ(list->items[4095]->name, "host4095");
+        expect_well_formed(*list);
+        EXPECT_EQ(stream.rest(), numbered_lines(4097, lines));
+    }
+}
+
+TEST_F(ListReader, EmptyStreamGivesAnEmptyClosedList)
+{
+    List list = read_list("");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count, 0);
+    ASSERT_NE(list->items, nullptr);
+    EXPECT_EQ(list->items[0], nullptr);
+}
+
+TEST_F(ListReader, SlotIsOverwrittenNotReleased)
+{
+    ZelComputerList mine{};
+    ZelComputerList *slot = &mine;
+    Stream stream{"1\ta\n"};
+    ASSERT_EQ(ZelCreateComputerList(stream, &slot), 1);
+    EXPECT_NE(slot, &mine);
+    ZelDeleteComputerList(&slot);
+}
+
+// Fails each request a read of three lines makes in turn: the list record
+// and the final array fail the call and leave nothing; an item's request
+// only drops its line.
+TEST_F(ListReader, EveryFailedRequestLeavesNothingOrDropsOneLine)
+{
+    const std::string input = "1\ta\n2\tb\n3\tc\n";
+    const Computers all{{"1", "a"}, {"2", "b"}, {"3", "c"}};
+    {
+        List clean = read_list(input);
+    }
+    const long requests = ZelDoubleRequests();
+    ASSERT_EQ(requests, 1 + 3 * 3 + 1);
+
+    for (long failing = 1; failing <= requests; ++failing) {
+        SCOPED_TRACE(failing);
+        Stream stream{input};
+        ZelComputerList *slot = nullptr;
+        ZelDoubleReset();
+        ZelDoubleFailRequest(failing);
+        SetLastError(kSentinelError);
+        const int32_t result = ZelCreateComputerList(stream, &slot);
+        if (failing == 1 || failing == requests) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(slot, nullptr);
+            EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+            EXPECT_EQ(ZelDoubleLiveBlocks(), 0);
+            continue;
+        }
+        ASSERT_EQ(result, 1);
+        List list{slot};
+        Computers expected = all;
+        expected.erase(expected.begin() + (failing - 2) / 3);
+        EXPECT_EQ(computers_of(*list), expected);
+        expect_well_formed(*list);
+    }
+}
+
+} // namespace
+} // namespace zeltest
