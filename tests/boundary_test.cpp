@@ -71,11 +71,17 @@ TEST_F(NullArguments, FailWithTheirKindsValueAnd87OnlyWhereDocumented)
 
 TEST_F(NullArguments, SuccessDoesNotClearTheLastError)
 {
+    Stream stream{"1\ta\n2\tb\n"};
+    ZelComputerList *list = nullptr;
     SetLastError(kSentinelError);
-    List list = read_list("1\ta\n");
-    ZelComputerItem *item = ZelCreateComputerItem("b", "2");
+    ASSERT_EQ(ZelCreateComputerList(stream, &list), 1);
+    EXPECT_EQ(GetLastError(), kSentinelError) << "reading";
+    ZelComputerItem *item = ZelCreateComputerItem("c", "3");
+    EXPECT_EQ(GetLastError(), kSentinelError) << "making an item";
     ZelDeleteComputerItem(&item);
-    EXPECT_EQ(GetLastError(), kSentinelError);
+    EXPECT_EQ(GetLastError(), kSentinelError) << "releasing an item";
+    ZelDeleteComputerList(&list);
+    EXPECT_EQ(GetLastError(), kSentinelError) << "releasing a list";
 }
 
 // Readers on several threads at once get what one thread gets, and each
@@ -96,13 +102,15 @@ TEST(Threads, ReadersOnSeveralThreadsDoNotDisturbOneAnother)
         expected[t] = computers_of(*read_list(input_for(t)));
 
     std::vector<int> mismatches(kThreads, 0);
-    std::vector<unsigned int> codes(kThreads, 0);
+    std::vector<int> code_mismatches(kThreads, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            SetLastError(1000u + static_cast<unsigned int>(t));
+            const unsigned int mine = 1000u + static_cast<unsigned int>(t);
             for (int round = 0; round < kRounds; ++round) {
                 Stream stream{input_for(t)};
+                // Set after the stream: the C runtime may touch the code.
+                SetLastError(mine);
                 ZelComputerList *raw = nullptr;
                 if (ZelCreateComputerList(stream, &raw) != 1) {
                     ++mismatches[t];
@@ -112,17 +120,17 @@ TEST(Threads, ReadersOnSeveralThreadsDoNotDisturbOneAnother)
                 if (computers_of(*list) != expected[t])
                     ++mismatches[t];
                 if (t % 2 == 0)
-                    ZelDeleteComputerList(nullptr); // sets 87 on this thread only
+                    ZelDeleteComputerList(nullptr); // 87, on this thread only
+                if (GetLastError() != (t % 2 == 0 ? ERROR_INVALID_PARAMETER : mine))
+                    ++code_mismatches[t];
             }
-            codes[t] = GetLastError();
         });
     }
     for (std::thread &thread : threads)
         thread.join();
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(mismatches[t], 0) << "thread " << t;
-        EXPECT_EQ(codes[t], t % 2 == 0 ? ERROR_INVALID_PARAMETER : 1000u + static_cast<unsigned int>(t))
-            << "thread " << t;
+        EXPECT_EQ(code_mismatches[t], 0) << "thread " << t;
     }
     EXPECT_EQ(ZelDoubleLiveBlocks(), 0);
 }

@@ -11,13 +11,16 @@ endforeach()
 set(actual "")
 if(WINDOWS)
     execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
-    # "[Ordinal/Name Pointer] Table" rows: "\t[   0] +base[   1] 0000 Name" or
-    # "\t[   1] Name", depending on binutils; take the ordinal from the
-    # export address table instead.
-    string(REGEX MATCHALL "\n[ \t]+\\[[ 0-9]+\\] \\+base\\[[ 0-9]+\\] [0-9a-fA-F]+ [A-Za-z0-9_]+" rows "${dump}")
+    # Rows of "[Ordinal/Name Pointer] Table" read "[k] Name", k being the
+    # ordinal less the ordinal base.
+    string(REGEX MATCH "Ordinal Base[ \t]+([0-9]+)" _ "${dump}")
+    set(base ${CMAKE_MATCH_1})
+    string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n([^\n]+\n)+" table "${dump}")
+    string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z0-9_]+" rows "${table}")
     foreach(row IN LISTS rows)
-        string(REGEX MATCH "\\+base\\[ *([0-9]+)\\] [0-9a-fA-F]+ ([A-Za-z0-9_]+)" _ "${row}")
-        list(APPEND actual "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
+        string(REGEX MATCH "\\[ *([0-9]+)\\] ([A-Za-z0-9_]+)" _ "${row}")
+        math(EXPR ordinal "${CMAKE_MATCH_1} + ${base}")
+        list(APPEND actual "${ordinal} ${CMAKE_MATCH_2}")
     endforeach()
     string(REGEX MATCHALL "DLL Name: [^\n]+" dlls "${dump}")
     list(TRANSFORM dlls REPLACE "DLL Name: " "")

@@ -31,13 +31,25 @@ Heap &heap()
     std::abort();
 }
 
+// The bookkeeping (a contended mutex on Windows) may touch the last-error
+// code; the caller must see it changed only by a failure.
+class LastErrorKeeper {
+public:
+    LastErrorKeeper() : code_(GetLastError()) {}
+    ~LastErrorKeeper() { SetLastError(code_); }
+    void fail() { code_ = ERROR_NOT_ENOUGH_MEMORY; }
+
+private:
+    unsigned int code_;
+};
+
 // Counts one request; false when it is the one armed to fail.
-bool grant(Heap &h)
+bool grant(Heap &h, LastErrorKeeper &keeper)
 {
     ++h.requests;
     if (h.fail_at != 0 && h.requests == h.fail_at) {
         h.fail_at = 0;
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        keeper.fail();
         return false;
     }
     return true;
@@ -70,22 +82,24 @@ extern "C" {
 
 void *ZEL_CALL ZelAlloc(int32_t size)
 {
+    LastErrorKeeper keeper;
     Heap &h = heap();
     std::lock_guard lock{h.mutex};
     if (size < 0)
         die("negative size", nullptr);
-    return grant(h) ? fresh_block(h, size) : nullptr;
+    return grant(h, keeper) ? fresh_block(h, size) : nullptr;
 }
 
 void *ZEL_CALL ZelRealloc(void *block, int32_t size)
 {
+    LastErrorKeeper keeper;
     Heap &h = heap();
     std::lock_guard lock{h.mutex};
     if (size < 0)
         die("negative size", block);
     if (block != nullptr && h.live.count(block) == 0)
         die("resize of a block it did not give out:", block);
-    if (!grant(h))
+    if (!grant(h, keeper))
         return nullptr;
     // Always moves, so a caller that keeps the old address is caught.
     void *moved = fresh_block(h, size);
@@ -101,9 +115,10 @@ char *ZEL_CALL ZelStrDup(const char *text)
 {
     if (text == nullptr)
         die("ZelStrDup of null", nullptr);
+    LastErrorKeeper keeper;
     Heap &h = heap();
     std::lock_guard lock{h.mutex};
-    if (!grant(h))
+    if (!grant(h, keeper))
         return nullptr;
     const auto size = static_cast<int32_t>(std::strlen(text) + 1);
     auto *copy = static_cast<char *>(fresh_block(h, size));
@@ -128,6 +143,7 @@ void ZEL_CALL ZelFreeAndClear(void *slot, int32_t *count)
     void *block;
     std::memcpy(&block, slot, sizeof block);
     if (block != nullptr) {
+        LastErrorKeeper keeper;
         Heap &h = heap();
         std::lock_guard lock{h.mutex};
         release(h, block);

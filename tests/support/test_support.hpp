@@ -23,7 +23,7 @@ inline constexpr unsigned int kSentinelError = 0x5EED;
 // positioned at its start.
 class Stream {
 public:
-    explicit Stream(const std::string &bytes) : file_(std::tmpfile())
+    explicit Stream(const std::string &bytes) : file_(make_file())
     {
         if (file_ == nullptr)
             ADD_FAILURE() << "tmpfile failed";
@@ -52,6 +52,21 @@ public:
     }
 
 private:
+    static FILE *make_file()
+    {
+#ifdef _WIN32
+        // msvcrt's tmpfile names files from a counter that threads and
+        // processes running at once do not share safely.
+        char dir[MAX_PATH];
+        char path[MAX_PATH];
+        if (GetTempPathA(MAX_PATH, dir) == 0 || GetTempFileNameA(dir, "zel", 0, path) == 0)
+            return nullptr;
+        return std::fopen(path, "w+bD"); // D: deleted when closed
+#else
+        return std::tmpfile();
+#endif
+    }
+
     FILE *file_;
 };
 
