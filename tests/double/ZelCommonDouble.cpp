@@ -10,6 +10,7 @@
 namespace {
 
 constexpr unsigned char kFreshByte = 0xA5;
+constexpr unsigned char kReleasedByte = 0xDD; // a stale read sees this
 
 struct Heap {
     std::mutex mutex;
@@ -72,6 +73,7 @@ int32_t release(Heap &h, void *block)
         die("release of a block it did not give out:", block);
     const int32_t size = found->second;
     h.live.erase(found);
+    std::memset(block, kReleasedByte, static_cast<std::size_t>(size));
     std::free(block);
     return size;
 }

@@ -2,9 +2,9 @@
  * The ZelCommon test double: the same five services, built as a module of
  * the same name, which the unchanged library loads in the tests. It checks
  * every release against the blocks it gave out (an unknown or repeated
- * release aborts), moves every block it resizes, fills new bytes with 0xA5,
- * and can fail any one request: ZelAlloc, ZelRealloc and ZelStrDup each
- * count as one.
+ * release aborts), moves every block it resizes, fills new bytes with 0xA5
+ * and released ones with 0xDD, and can fail any one request: ZelAlloc,
+ * ZelRealloc and ZelStrDup each count as one.
  */
 #ifndef ZEL_COMMON_DOUBLE_H
 #define ZEL_COMMON_DOUBLE_H
