@@ -14,6 +14,11 @@ struct ParseCase {
     Computers expected;
 };
 
+void PrintTo(const ParseCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 // Builds "1\t" + name of the given length: a line exactly that long.
 std::string line_of(std::size_t length, char fill = 'n')
 {
