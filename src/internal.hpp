@@ -33,8 +33,9 @@ inline T *alloc_array(int32_t entries) noexcept
     return static_cast<T *>(ZelAlloc(static_cast<int32_t>(sizeof(T)) * entries));
 }
 
-// Reads items from stream into items[0 .. capacity), nulling them first;
-// returns how many were made. The arguments are the caller's to check.
+// Reads items from stream into items[0 .. capacity) and returns how many
+// were made; entries from there on are not written. The arguments are the
+// caller's to check.
 int32_t read_items(std::FILE *stream, ZelComputerItem **items, int32_t capacity) noexcept;
 
 // Owns items made into a scratch array and releases those it still holds

@@ -44,7 +44,6 @@ bool parse_computer_line(char *line, ZelComputerItem **slot) noexcept
 
 int32_t read_items(std::FILE *stream, ZelComputerItem **items, int32_t capacity) noexcept
 {
-    std::memset(items, 0, sizeof(*items) * static_cast<std::size_t>(capacity));
     char line[kLineBufferSize];
     int32_t n = 0;
     // A read error ends the reading like the end of the stream.
@@ -66,6 +65,7 @@ int32_t ZEL_CALL ZelCreateComputerItemArray(FILE *stream, ZelComputerItem **item
 {
     if (stream == nullptr || items == nullptr || count == nullptr || *count < 0)
         return zel::fail_with(ERROR_INVALID_PARAMETER);
+    std::memset(items, 0, sizeof(*items) * static_cast<std::size_t>(*count));
     *count = zel::read_items(stream, items, *count);
     return 1;
 }

@@ -1,0 +1,53 @@
+# Installs the headers, the modules, a CMake package and a pkg-config file.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(zel_modules ZelComputerItem ZelCommon)
+if(NOT WIN32)
+    list(APPEND zel_modules ZelPlatform)
+endif()
+foreach(module IN LISTS zel_modules)
+    # Installed side by side, each module finds the others beside itself.
+    set_target_properties(${module} PROPERTIES INSTALL_RPATH "$ORIGIN" EXPORT_NAME ${module})
+endforeach()
+
+install(TARGETS ${zel_modules}
+    EXPORT ZelComputerItemTargets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES
+    ${PROJECT_SOURCE_DIR}/include/ZelComputerItem.h
+    ${PROJECT_SOURCE_DIR}/include/ZelCommon.h
+    ${PROJECT_SOURCE_DIR}/include/ZelPlatform.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(zel_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/ZelComputerItem)
+install(EXPORT ZelComputerItemTargets
+    NAMESPACE ZelComputerItem::
+    DESTINATION ${zel_cmake_dir})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ZelComputerItemConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/ZelComputerItemConfig.cmake
+    INSTALL_DESTINATION ${zel_cmake_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/ZelComputerItemConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES
+    ${PROJECT_BINARY_DIR}/ZelComputerItemConfig.cmake
+    ${PROJECT_BINARY_DIR}/ZelComputerItemConfigVersion.cmake
+    DESTINATION ${zel_cmake_dir})
+
+if(WIN32)
+    set(ZEL_PC_LIBS "-lZelComputerItem -lZelCommon")
+else()
+    set(ZEL_PC_LIBS "-lZelComputerItem -lZelCommon -lZelPlatform")
+endif()
+# Relocatable: the prefix is found from where the .pc file lies, so an
+# install with --prefix elsewhere needs no new configure.
+file(RELATIVE_PATH ZEL_PC_PREFIX_FROM_PCFILEDIR
+    ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" ZEL_PC_PREFIX_FROM_PCFILEDIR "${ZEL_PC_PREFIX_FROM_PCFILEDIR}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/zelcomputeritem.pc.in
+    ${PROJECT_BINARY_DIR}/zelcomputeritem.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/zelcomputeritem.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the linux build into a scratch prefix, then builds and runs a
+# consumer twice: through find_package and through pkg-config.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build/linux}
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+sample=examples/computers.txt
+expected=$'10.0.0.5 PC-A'
+
+cmake -S tests/consumer -B "$prefix/consumer-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$prefix/consumer-build" >/dev/null
+[ "$("$prefix/consumer-build/consumer" "$sample" pc-a)" = "$expected" ]
+echo "find_package consumer: ok"
+
+libdir=$(dirname "$(find "$prefix" -name zelcomputeritem.pc)")
+export PKG_CONFIG_PATH="$libdir"
+cc -std=c89 -pedantic -Wall -Werror tests/consumer/consumer.c -o "$prefix/consumer-pc" \
+    $(pkg-config --cflags --libs zelcomputeritem) -Wl,-rpath,"$(pkg-config --variable=libdir zelcomputeritem)"
+[ "$("$prefix/consumer-pc" "$sample" pc-a)" = "$expected" ]
+echo "pkg-config consumer: ok"
