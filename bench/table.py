@@ -27,6 +27,7 @@ def main(path):
         return f"{ns / 1e6:.2f} ms" if ns >= 1e6 else f"{ns / 1e3:.2f} us" if ns >= 1e3 else f"{ns:.1f} ns"
 
     print(f"{'case':44} {'time/op':>10} {'vs floor':>9} {'vs C++':>8}")
+    # "vs C++": the idiomatic C++ reader, or for EqualIP a std::unordered_map.
     for name, ns in times.items():
         stem, _, arg = name.partition("/")
         if stem not in PAIRS and stem.startswith(("BM_Read_", "BM_Find_")):
