@@ -77,46 +77,56 @@ FILE *open_input(int n)
 
 // ---- reading ------------------------------------------------------------
 
-void BM_Read_ZelCreateComputerList(benchmark::State &state)
+// One read of a whole file each, kept out of line so that callgrind can
+// count each one's instructions alone (--toggle-collect='*read_once*').
+[[gnu::noinline]] void zel_read_once(FILE *file)
 {
-    FILE *file = open_input(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        std::rewind(file);
-        ZelComputerList *list = nullptr;
-        if (!ZelCreateComputerList(file, &list))
-            std::abort();
-        benchmark::DoNotOptimize(list->count);
-        ZelDeleteComputerList(&list);
-    }
-    std::fclose(file);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    std::rewind(file);
+    ZelComputerList *list = nullptr;
+    if (!ZelCreateComputerList(file, &list))
+        std::abort();
+    benchmark::DoNotOptimize(list->count);
+    ZelDeleteComputerList(&list);
 }
 
 // The floor: fgets, a split in place, three ZelCommon blocks per item
 // obtained and released, nothing else.
+[[gnu::noinline]] void floor_read_once(FILE *file, std::vector<void *> &blocks)
+{
+    std::rewind(file);
+    char line[4096];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        char *tab = std::strchr(line, '\t');
+        if (tab == nullptr)
+            continue;
+        *tab = '\0';
+        tab[std::strcspn(tab + 1, "\n") + 1] = '\0';
+        blocks.push_back(ZelAlloc(2 * sizeof(char *)));
+        blocks.push_back(ZelStrDup(tab + 1));
+        blocks.push_back(ZelStrDup(line));
+    }
+    benchmark::DoNotOptimize(blocks.data());
+    for (void *&block : blocks)
+        ZelFreeAndClear(&block, nullptr);
+    blocks.clear();
+}
+
+void BM_Read_ZelCreateComputerList(benchmark::State &state)
+{
+    FILE *file = open_input(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        zel_read_once(file);
+    std::fclose(file);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_Read_Floor(benchmark::State &state)
 {
     FILE *file = open_input(static_cast<int>(state.range(0)));
     std::vector<void *> blocks;
     blocks.reserve(3 * 4096);
-    for (auto _ : state) {
-        std::rewind(file);
-        char line[4096];
-        while (std::fgets(line, sizeof line, file) != nullptr) {
-            char *tab = std::strchr(line, '\t');
-            if (tab == nullptr)
-                continue;
-            *tab = '\0';
-            tab[std::strcspn(tab + 1, "\n") + 1] = '\0';
-            blocks.push_back(ZelAlloc(2 * sizeof(char *)));
-            blocks.push_back(ZelStrDup(tab + 1));
-            blocks.push_back(ZelStrDup(line));
-        }
-        benchmark::DoNotOptimize(blocks.data());
-        for (void *&block : blocks)
-            ZelFreeAndClear(&block, nullptr);
-        blocks.clear();
-    }
+    for (auto _ : state)
+        floor_read_once(file, blocks);
     std::fclose(file);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
