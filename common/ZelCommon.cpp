@@ -2,6 +2,8 @@
 // ERROR_NOT_ENOUGH_MEMORY reported through the last-error code.
 #include "ZelCommon.h"
 
+#include "common_rules.hpp"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -62,23 +64,14 @@ char *ZEL_CALL ZelStrDup(const char *text)
 
 char *ZEL_CALL ZelChomp(char *text)
 {
-    if (text == nullptr)
-        return nullptr;
-    std::size_t length = std::strlen(text);
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
-        text[--length] = '\0';
-    return text;
+    return text == nullptr ? nullptr : zelcommon::chomp(text);
 }
 
 void ZEL_CALL ZelFreeAndClear(void *slot, int32_t *count)
 {
     if (slot == nullptr)
         return;
-    void *block;
-    std::memcpy(&block, slot, sizeof block);
-    std::free(block);
-    block = nullptr;
-    std::memcpy(slot, &block, sizeof block);
+    std::free(zelcommon::take_from_slot(slot));
     if (count != nullptr)
         *count = 0;
 }

@@ -1,6 +1,8 @@
 // Counting, checking, failing ZelCommon for the tests.
 #include "ZelCommonDouble.h"
 
+#include "common_rules.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,26 +134,19 @@ char *ZEL_CALL ZelChomp(char *text)
 {
     if (text == nullptr)
         die("ZelChomp of null", nullptr);
-    std::size_t length = std::strlen(text);
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
-        text[--length] = '\0';
-    return text;
+    return zelcommon::chomp(text);
 }
 
 void ZEL_CALL ZelFreeAndClear(void *slot, int32_t *count)
 {
     if (slot == nullptr)
         die("ZelFreeAndClear of a null slot", nullptr);
-    void *block;
-    std::memcpy(&block, slot, sizeof block);
-    if (block != nullptr) {
+    if (void *block = zelcommon::take_from_slot(slot)) {
         LastErrorKeeper keeper;
         Heap &h = heap();
         std::lock_guard lock{h.mutex};
         release(h, block);
     }
-    block = nullptr;
-    std::memcpy(slot, &block, sizeof block);
     if (count != nullptr)
         *count = 0;
 }
