@@ -12,12 +12,12 @@ constexpr int64_t kHeader = sizeof(ZelComputerList);
 constexpr int64_t kRecord = sizeof(ZelComputerItem);
 static_assert(kRecord == 2 * kPointer);
 
-// Writes through the buffer a byte at a time: it need not be aligned for
-// anything wider than the caller chose.
+// Stores through memcpy only: the caller's buffer need not be aligned for
+// the pointers and counts it receives.
 class ImageWriter {
 public:
-    // The text cursor starts after the header; a negative capacity leaves a
-    // negative room, which no test below passes.
+    // The cursor starts after the header; a negative capacity leaves a
+    // negative room, which fails every room check.
     ImageWriter(void *base, int32_t capacity) noexcept
         : base_(static_cast<unsigned char *>(base)), room_(int64_t{capacity} - kHeader) {}
 
@@ -87,7 +87,8 @@ int32_t ZEL_CALL ZelText2BinComputerList(FILE *stream, void *buffer, int32_t *si
     image.store(offsetof(ZelComputerList, items), reinterpret_cast<Entry *>(image.at(array)));
     image.store(offsetof(ZelComputerList, count), static_cast<int32_t>(n));
 
-    // Asks for twice the records' size, as the 32-bit layout always has.
+    // Twice the records' size is asked, not once: callers size their
+    // buffers by this rule.
     if (!image.has_room(2 * kRecord * n))
         return too_small();
     const int64_t records = image.used();
