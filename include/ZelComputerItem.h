@@ -152,6 +152,10 @@ ZelFindItem_Similar(const char *text, ZelComputerItem *const *items,
 
 /* ---- Editing a list --------------------------------------------------- */
 
+/* Edits take a list of ZelCommon blocks whose items[count] is null, as every
+ * list the library makes is; never a flat image. None sets a last-error
+ * code of its own. */
+
 /* If no item has ip, appends a new item (the array grows to exactly
  * count + 2 entries); otherwise renames the first item with ip to name.
  * Returns 1, or 0 with the list unchanged when an argument is null or a
