@@ -211,36 +211,35 @@ int32_t strcasecmp_loop(const char *text, ZelComputerItem *const *items, int32_t
     return -1;
 }
 
-void BM_Find_EqualIP(benchmark::State &state)
+using FindFunction = int32_t (*)(const char *, ZelComputerItem *const *, int32_t);
+
+// Every lookup, the library's and its floor alike, is called through a
+// pointer, as a call across modules is.
+void time_lookup(benchmark::State &state, FindFunction find, const char *text)
 {
     const ZelComputerList &l = *lookups().list;
-    const char *text = probe_ip(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ZelFindItem_EqualIP(text, l.items, l.count));
+        benchmark::DoNotOptimize(find(text, l.items, l.count));
+}
+
+void BM_Find_EqualIP(benchmark::State &state)
+{
+    time_lookup(state, ZelFindItem_EqualIP, probe_ip(state));
 }
 
 void BM_Find_EqualIP_Floor(benchmark::State &state)
 {
-    const ZelComputerList &l = *lookups().list;
-    const char *text = probe_ip(state);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(strcmp_loop(text, l.items, l.count));
+    time_lookup(state, strcmp_loop, probe_ip(state));
 }
 
 void BM_Find_Similar(benchmark::State &state)
 {
-    const ZelComputerList &l = *lookups().list;
-    const char *text = probe_name(state);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ZelFindItem_Similar(text, l.items, l.count));
+    time_lookup(state, ZelFindItem_Similar, probe_name(state));
 }
 
 void BM_Find_Similar_Floor(benchmark::State &state)
 {
-    const ZelComputerList &l = *lookups().list;
-    const char *text = probe_name(state);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(strcasecmp_loop(text, l.items, l.count));
+    time_lookup(state, strcasecmp_loop, probe_name(state));
 }
 
 void BM_Find_UnorderedMap(benchmark::State &state)

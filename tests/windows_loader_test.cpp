@@ -40,8 +40,7 @@ public:
     template <class Function>
     Function *by_ordinal(WORD ordinal) const
     {
-        return reinterpret_cast<Function *>(
-            reinterpret_cast<void *>(GetProcAddress(handle_, MAKEINTRESOURCEA(ordinal))));
+        return reinterpret_cast<Function *>(reinterpret_cast<void *>(by_ordinal_raw(ordinal)));
     }
     FARPROC by_name(const char *name) const { return GetProcAddress(handle_, name); }
     FARPROC by_ordinal_raw(WORD ordinal) const

@@ -39,7 +39,6 @@ public:
             std::fclose(file_);
     }
 
-    FILE *get() const { return file_; }
     operator FILE *() const { return file_; }
 
     // What is left to read from the current position.
