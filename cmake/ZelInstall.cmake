@@ -1,4 +1,7 @@
 # Installs the headers, the modules, a CMake package and a pkg-config file.
+# Components, which the packages follow: runtime (the modules), development
+# (headers, link-time files, CMake package, .pc), tool (zelcomputers and its
+# man page), debug (separate debug information).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -13,20 +16,23 @@ endforeach()
 
 install(TARGETS ${zel_modules}
     EXPORT ZelComputerItemTargets
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+        NAMELINK_COMPONENT development
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES
     ${PROJECT_SOURCE_DIR}/include/ZelComputerItem.h
     ${PROJECT_SOURCE_DIR}/include/ZelCommon.h
     ${PROJECT_SOURCE_DIR}/include/ZelPlatform.h
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    COMPONENT development)
 
 set(zel_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/ZelComputerItem)
 install(EXPORT ZelComputerItemTargets
     NAMESPACE ZelComputerItem::
-    DESTINATION ${zel_cmake_dir})
+    DESTINATION ${zel_cmake_dir}
+    COMPONENT development)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ZelComputerItemConfig.cmake.in
     ${PROJECT_BINARY_DIR}/ZelComputerItemConfig.cmake
     INSTALL_DESTINATION ${zel_cmake_dir})
@@ -35,7 +41,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/ZelComputerItemConfigVers
 install(FILES
     ${PROJECT_BINARY_DIR}/ZelComputerItemConfig.cmake
     ${PROJECT_BINARY_DIR}/ZelComputerItemConfigVersion.cmake
-    DESTINATION ${zel_cmake_dir})
+    DESTINATION ${zel_cmake_dir}
+    COMPONENT development)
 
 if(WIN32)
     set(ZEL_PC_LIBS "-lZelComputerItem -lZelCommon")
@@ -50,4 +57,5 @@ string(REGEX REPLACE "/$" "" ZEL_PC_PREFIX_FROM_PCFILEDIR "${ZEL_PC_PREFIX_FROM_
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zelcomputeritem.pc.in
     ${PROJECT_BINARY_DIR}/zelcomputeritem.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zelcomputeritem.pc
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT development)
