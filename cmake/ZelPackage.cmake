@@ -1,0 +1,17 @@
+# Release packages, made by `cmake --build <dir> --target package`: ZIPs
+# on Windows, Debian packages and a .tar.gz on Linux. They follow the
+# install components of ZelInstall.cmake.
+set(CPACK_PACKAGE_NAME ZelComputerItem)
+set(CPACK_PACKAGE_VENDOR "ZelComputerItem developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Lists of computers read from \"IP address<TAB>name\" text files")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/ZelPackageWindows.cmake)
+else()
+    include(${CMAKE_CURRENT_LIST_DIR}/ZelPackageLinux.cmake)
+endif()
+include(CPack)
