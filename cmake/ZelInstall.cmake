@@ -59,3 +59,16 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/zelcomputeritem.pc.in
 install(FILES ${PROJECT_BINARY_DIR}/zelcomputeritem.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
     COMPONENT development)
+
+if(WIN32)
+    foreach(module ZelComputerItem ZelCommon)
+        # MSVC's import library beside mingw's lib*.dll.a.
+        get_target_property(msvc_lib ${module} ZEL_MSVC_IMPORT_LIBRARY)
+        install(FILES ${msvc_lib} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+        # Beside the DLL, where a debugger looks for its .gnu_debuglink file.
+        install(FILES $<TARGET_FILE:${module}>.debug
+            DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug)
+    endforeach()
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+        DESTINATION . COMPONENT runtime)
+endif()

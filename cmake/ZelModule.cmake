@@ -7,6 +7,35 @@ function(zel_warnings target)
     endif()
 endfunction()
 
+# zel_split_debug_info(<target>): the built file keeps no debug information
+# or symbols; they go to <file>.debug beside it, which its .gnu_debuglink
+# section names for debuggers. The tests run the stripped file, as shipped.
+function(zel_split_debug_info target)
+    set(file $<TARGET_FILE:${target}>)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${file} ${file}.debug
+        COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${file}.debug ${file}
+        VERBATIM)
+endfunction()
+
+# zel_windows_exports(<target> <def-file>): the module exports what the .def
+# file lists, and gets an import library for MSVC users, <name>.lib in the
+# archive folder, made from the same file: on i686 its symbols carry the C
+# decoration MSVC gives __cdecl functions and bind to the plain names.
+function(zel_windows_exports target def_file)
+    target_sources(${target} PRIVATE ${def_file})
+    get_target_property(name ${target} OUTPUT_NAME)
+    set(lib ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/${name}.lib)
+    add_custom_command(OUTPUT ${lib}
+        COMMAND ${CMAKE_DLLTOOL} --input-def ${CMAKE_CURRENT_SOURCE_DIR}/${def_file}
+            --dllname ${name}.dll --output-lib ${lib}
+        DEPENDS ${def_file}
+        COMMENT "Import library for MSVC: ${name}.lib"
+        VERBATIM)
+    add_custom_target(${target}_msvc_lib ALL DEPENDS ${lib})
+    set_target_properties(${target} PROPERTIES ZEL_MSVC_IMPORT_LIBRARY ${lib})
+endfunction()
+
 # zel_module(<target> <output-name> <sources>...)
 function(zel_module target output_name)
     add_library(${target} SHARED ${ARGN})
@@ -23,6 +52,7 @@ function(zel_module target output_name)
         $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
     if(WIN32)
         set_target_properties(${target} PROPERTIES PREFIX "")
+        zel_split_debug_info(${target})
     else()
         target_link_options(${target} PRIVATE LINKER:--as-needed)
         # A sanitizer's runtime lives in the program, not in the modules.
