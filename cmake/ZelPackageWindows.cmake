@@ -1,1 +1,19 @@
-# Windows release ZIPs.
+# Windows release ZIPs, one per architecture and C runtime, named
+# ZelComputerItem-<version>-win32-msvcrt.zip and so on: bin/ (the DLLs and
+# the tool), lib/ (import libraries for MSVC and mingw, the CMake package),
+# include/, LICENSE and README.md, in one folder of the same name. The
+# debug component stays out.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(zel_windows win64)
+else()
+    set(zel_windows win32)
+endif()
+# Set by cmake/toolchains/mingw-w64.cmake; other toolchains link msvcrt.
+if(NOT DEFINED ZEL_MINGW_CRT)
+    set(ZEL_MINGW_CRT msvcrt)
+endif()
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${zel_windows}-${ZEL_MINGW_CRT})
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL runtime development tool)
