@@ -36,7 +36,21 @@ if(ZEL_MINGW_CRT STREQUAL "ucrt")
     # the headers declare UCRT's functions (C takes the define through the
     # preprocessor's spec, C++ through cc1plus's). Being part of the
     # compiler's flags, it reaches every compile and link, tests included.
-    string(REPLACE " -lmsvcrt " " -lucrt " zel_libgcc "${zel_libgcc}")
+    set(zel_ucrt_libs "-lucrt")
+    if(ZEL_MINGW_ARCH STREQUAL "x86_64")
+        # winpthread, built against msvcrt's headers, calls _setjmp(buf,
+        # frame), which UCRT exports as __intrinsic_setjmpex, the name its
+        # own headers give _setjmp: an import library of that one alias
+        # binds it, and only where a program pulls winpthread in.
+        set(zel_alias_lib ${CMAKE_BINARY_DIR}/zel-ucrt-aliases.a)
+        file(WRITE ${CMAKE_BINARY_DIR}/zel-ucrt-aliases.def
+            "LIBRARY api-ms-win-crt-private-l1-1-0.dll\nEXPORTS\n    _setjmp == __intrinsic_setjmpex\n")
+        execute_process(COMMAND ${triplet}-dlltool
+                --input-def ${CMAKE_BINARY_DIR}/zel-ucrt-aliases.def --output-lib ${zel_alias_lib}
+            COMMAND_ERROR_IS_FATAL ANY)
+        string(APPEND zel_ucrt_libs " ${zel_alias_lib}")
+    endif()
+    string(REPLACE " -lmsvcrt " " ${zel_ucrt_libs} " zel_libgcc "${zel_libgcc}")
     set(zel_specs_text "${zel_libgcc}\n\n*cpp:\n+ -D_UCRT\n\n*cc1plus:\n+ -D_UCRT\n")
     set(zel_specs_file ${CMAKE_BINARY_DIR}/zel-ucrt.specs)
     if(EXISTS ${zel_specs_file})
