@@ -34,8 +34,9 @@
  *    ZelComputerItem is 8 bytes and a ZelComputerList 16 (items at 8,
  *    count at 12); with 64-bit pointers 16 and 24 (items at 8, count at 16).
  * 8. Windows. The DLL exports these functions by name and by fixed ordinal,
- *    __cdecl; a FILE* passed in must come from the DLL's C runtime,
- *    msvcrt.dll.
+ *    __cdecl; a FILE* passed in must come from the DLL's C runtime:
+ *    msvcrt.dll in the msvcrt flavour, the Universal C Runtime
+ *    (ucrtbase.dll) in the ucrt flavour.
  *
  * File format: one computer per line, its IP address, one or more TABs,
  * its name; further fields are ignored, leading TABs skipped, a line
