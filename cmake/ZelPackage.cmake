@@ -1,6 +1,8 @@
 # Release packages, made by `cmake --build <dir> --target package`: ZIPs
 # on Windows, Debian packages and a .tar.gz on Linux. They follow the
 # install components of ZelInstall.cmake.
+# The summary's quotes reach CPackConfig.cmake escaped.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME ZelComputerItem)
 set(CPACK_PACKAGE_VENDOR "ZelComputerItem developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
