@@ -215,9 +215,29 @@ void BM_Read_IdiomaticCpp(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The C++ reader's time depends on glibc's heap: when its blocks are the
+// top of the heap (as here, the fixtures being made first), every read
+// gives the top back to the system and takes it again (brk). This case
+// holds one small block above them, made while a first read's vector is
+// still alive, so the top stays: the C++ reader's best case.
+void BM_Read_IdiomaticCpp_HeapTopHeld(benchmark::State &state)
+{
+    std::ifstream in{input_file(static_cast<int>(state.range(0))).path(), std::ios::binary};
+    std::vector<std::pair<std::string, std::string>> computers;
+    for (std::string line; std::getline(in, line);)
+        computers.emplace_back(line, line);
+    void *held = std::malloc(1);
+    computers = {};
+    for (auto _ : state)
+        cpp_read_once(in);
+    std::free(held);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_Read_ZelCreateComputerList)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(BM_Read_Floor)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(BM_Read_IdiomaticCpp)->Arg(16)->Arg(256)->Arg(4096);
+BENCHMARK(BM_Read_IdiomaticCpp_HeapTopHeld)->Arg(16)->Arg(256)->Arg(4096);
 
 // ---- lookups over 4096 items ----------------------------------------------
 
@@ -627,6 +647,10 @@ int main(int argc, char **argv)
 {
     if (argc == 2 && std::string_view{argv[1]}.starts_with("--calls="))
         return run_calls(std::string_view{argv[1]}.substr(8));
+    // Every fixture first, so that no case's heap depends on which ran before.
+    for (int n : {16, 256, 4096})
+        input_file(n);
+    lookups();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
