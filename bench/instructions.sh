@@ -26,6 +26,7 @@ per_op() { # case few many
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
+echo "instructions per operation, steady state; lib/other = library / other, below 1 = library runs fewer"
 printf '%-34s %14s %14s %10s\n' case 'library Ir/op' 'other Ir/op' 'lib/other'
 row() { # label library-case other-case few many
     local lib other
@@ -33,8 +34,6 @@ row() { # label library-case other-case few many
     other=$(per_op "$3" "$4" "$5")
     printf '%-34s %14d %14d %10s\n' "$1" "$lib" "$other" "$(ratio "$lib" "$other")"
 }
-# lib/other: library instructions / other instructions; below 1, the
-# library runs fewer.
 row "read 4096 vs floor"              read read_floor 2 6
 row "read 4096 vs idiomatic C++"      read read_cpp 2 6
 row "image 4096 vs floor"             image image_floor 2 6
