@@ -1,11 +1,17 @@
-// The library's work beside its floor (the same work with nothing on top)
-// and beside what a C++ user would write instead, in one run.
+// The library's work beside its floor (exactly the work its contract asks,
+// written plainly in place) and beside what a C++ user would write instead,
+// in one run. Run with random interleaving and repetitions (bench/run.sh);
+// `zel_bench --calls=CASE:N` runs one case's operation N times for
+// callgrind instead (bench/instructions.sh).
 #include "ZelCommon.h"
 #include "ZelComputerItem.h"
 
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+#include <malloc.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +19,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -43,17 +50,26 @@ std::string make_input(int n)
 }
 
 // The input as a real file, so that every reader reads the same bytes the
-// same way (the page cache keeps it in memory).
+// same way (the page cache keeps it in memory). Named by mkstemp, so that
+// runs at once never share one.
 class InputFile {
 public:
-    explicit InputFile(int n) : path_("/tmp/zel-bench-" + std::to_string(n) + ".txt")
+    explicit InputFile(int n)
     {
+        const char *dir = std::getenv("TMPDIR");
+        path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/zel-bench-" +
+                std::to_string(n) + "-XXXXXX";
+        const int fd = mkstemp(path_.data());
+        if (fd < 0)
+            std::abort();
+        FILE *file = fdopen(fd, "wb");
         const std::string text = make_input(n);
-        FILE *file = std::fopen(path_.c_str(), "wb");
         if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size())
             std::abort();
         std::fclose(file);
     }
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
     ~InputFile() { std::remove(path_.c_str()); }
     const std::string &path() const { return path_; }
 
@@ -75,10 +91,12 @@ FILE *open_input(int n)
     return file;
 }
 
-// ---- reading ------------------------------------------------------------
+constexpr int32_t kMaxItems = ZEL_MAX_LIST_ITEMS;
 
-// One read of a whole file each, kept out of line so that callgrind can
-// count each one's instructions alone (--toggle-collect='*read_once*').
+// ---- reading ------------------------------------------------------------
+// Each operation is kept out of line and named *_once, so that callgrind
+// counts it alone (--toggle-collect='*_once*').
+
 [[gnu::noinline]] void zel_read_once(FILE *file)
 {
     std::rewind(file);
@@ -89,70 +107,137 @@ FILE *open_input(int n)
     ZelDeleteComputerList(&list);
 }
 
-// The floor: fgets, a split in place, three ZelCommon blocks per item
-// obtained and released, nothing else.
-[[gnu::noinline]] void floor_read_once(FILE *file, std::vector<void *> &blocks)
+// The floor's reader, the contract's rules written plainly: fgets, the
+// line end removed with ZelChomp, strtok's rules for TAB inline (skip
+// TABs, cut at the next with strchr), the three blocks of an item.
+int32_t floor_read_items(FILE *file, ZelComputerItem **scratch)
+{
+    char line[4096];
+    int32_t n = 0;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        if (n == kMaxItems)
+            break;
+        ZelChomp(line);
+        char *ip = line;
+        while (*ip == '\t')
+            ++ip;
+        char *cut = std::strchr(ip, '\t');
+        if (*ip == '\0' || cut == nullptr)
+            continue;
+        *cut = '\0';
+        char *name = cut + 1;
+        while (*name == '\t')
+            ++name;
+        if (*name == '\0')
+            continue;
+        if ((cut = std::strchr(name, '\t')) != nullptr)
+            *cut = '\0';
+        auto *item = static_cast<ZelComputerItem *>(ZelAlloc(sizeof(ZelComputerItem)));
+        if (item == nullptr)
+            continue;
+        item->name = ZelStrDup(name);
+        item->ip = ZelStrDup(ip);
+        if (item->name == nullptr || item->ip == nullptr) {
+            ZelFreeAndClear(&item->name, nullptr);
+            ZelFreeAndClear(&item->ip, nullptr);
+            ZelFreeAndClear(&item, nullptr);
+            continue;
+        }
+        scratch[n++] = item;
+    }
+    return n;
+}
+
+void floor_release_items(ZelComputerItem **items, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        ZelFreeAndClear(&items[i]->name, nullptr);
+        ZelFreeAndClear(&items[i]->ip, nullptr);
+        ZelFreeAndClear(&items[i], nullptr);
+    }
+}
+
+// The floor: exactly the contract's work for a list. The record first, the
+// items into a scratch array, one exact array of n + 1 and the copy into it;
+// released items, then array, then record.
+[[gnu::noinline]] void floor_read_once(FILE *file)
 {
     std::rewind(file);
-    char line[4096];
-    while (std::fgets(line, sizeof line, file) != nullptr) {
-        char *tab = std::strchr(line, '\t');
-        if (tab == nullptr)
-            continue;
-        *tab = '\0';
-        tab[std::strcspn(tab + 1, "\n") + 1] = '\0';
-        blocks.push_back(ZelAlloc(2 * sizeof(char *)));
-        blocks.push_back(ZelStrDup(tab + 1));
-        blocks.push_back(ZelStrDup(line));
-    }
-    benchmark::DoNotOptimize(blocks.data());
-    for (void *&block : blocks)
-        ZelFreeAndClear(&block, nullptr);
-    blocks.clear();
-}
-
-void BM_Read_ZelCreateComputerList(benchmark::State &state)
-{
-    FILE *file = open_input(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        zel_read_once(file);
-    std::fclose(file);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-void BM_Read_Floor(benchmark::State &state)
-{
-    FILE *file = open_input(static_cast<int>(state.range(0)));
-    std::vector<void *> blocks;
-    blocks.reserve(3 * 4096);
-    for (auto _ : state)
-        floor_read_once(file, blocks);
-    std::fclose(file);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    auto *list = static_cast<ZelComputerList *>(ZelAlloc(sizeof(ZelComputerList)));
+    ZelComputerItem *scratch[kMaxItems + 1];
+    const int32_t n = floor_read_items(file, scratch);
+    auto **items = static_cast<ZelComputerItem **>(
+        ZelAlloc(static_cast<int32_t>(sizeof(ZelComputerItem *)) * (n + 1)));
+    std::memcpy(items, scratch, sizeof(*items) * static_cast<std::size_t>(n));
+    items[n] = nullptr;
+    list->items = items;
+    list->count = n;
+    benchmark::DoNotOptimize(list->count);
+    benchmark::ClobberMemory();
+    floor_release_items(list->items, list->count);
+    ZelFreeAndClear(&list->items, &list->count);
+    ZelFreeAndClear(&list, nullptr);
 }
 
 // What a C++ user would write instead.
+[[gnu::noinline]] void cpp_read_once(std::ifstream &in)
+{
+    in.clear();
+    in.seekg(0);
+    std::vector<std::pair<std::string, std::string>> computers;
+    for (std::string line; std::getline(in, line);) {
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        computers.emplace_back(line.substr(tab + 1), line.substr(0, tab));
+    }
+    benchmark::DoNotOptimize(computers.data());
+}
+
+template <void (*once)(FILE *)>
+void time_read(benchmark::State &state)
+{
+    FILE *file = open_input(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        once(file);
+    std::fclose(file);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_Read_ZelCreateComputerList(benchmark::State &state) { time_read<zel_read_once>(state); }
+void BM_Read_Floor(benchmark::State &state) { time_read<floor_read_once>(state); }
+
 void BM_Read_IdiomaticCpp(benchmark::State &state)
 {
     std::ifstream in{input_file(static_cast<int>(state.range(0))).path(), std::ios::binary};
-    for (auto _ : state) {
-        in.clear();
-        in.seekg(0);
-        std::vector<std::pair<std::string, std::string>> computers;
-        for (std::string line; std::getline(in, line);) {
-            const auto tab = line.find('\t');
-            if (tab == std::string::npos)
-                continue;
-            computers.emplace_back(line.substr(tab + 1), line.substr(0, tab));
-        }
-        benchmark::DoNotOptimize(computers.data());
-    }
+    for (auto _ : state)
+        cpp_read_once(in);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The C++ reader's time depends on glibc's heap: when its blocks are the
+// top of the heap (as here, the fixtures being made first), every read
+// gives the top back to the system and takes it again (brk). This case
+// holds one small block above them, made while a first read's vector is
+// still alive, so the top stays: the C++ reader's best case.
+void BM_Read_IdiomaticCpp_HeapTopHeld(benchmark::State &state)
+{
+    std::ifstream in{input_file(static_cast<int>(state.range(0))).path(), std::ios::binary};
+    std::vector<std::pair<std::string, std::string>> computers;
+    for (std::string line; std::getline(in, line);)
+        computers.emplace_back(line, line);
+    void *held = std::malloc(1);
+    computers = {};
+    for (auto _ : state)
+        cpp_read_once(in);
+    std::free(held);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 BENCHMARK(BM_Read_ZelCreateComputerList)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(BM_Read_Floor)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(BM_Read_IdiomaticCpp)->Arg(16)->Arg(256)->Arg(4096);
+BENCHMARK(BM_Read_IdiomaticCpp_HeapTopHeld)->Arg(16)->Arg(256)->Arg(4096);
 
 // ---- lookups over 4096 items ----------------------------------------------
 
@@ -183,31 +268,63 @@ const Lookups &lookups()
     return instance;
 }
 
-// range(0): 1 hit in the middle, 0 miss.
-const char *probe_ip(const benchmark::State &state)
-{
-    return state.range(0) ? lookups().hit_ip.c_str() : lookups().miss.c_str();
-}
-
-const char *probe_name(const benchmark::State &state)
-{
-    return state.range(0) ? lookups().hit_name.c_str() : lookups().miss.c_str();
-}
-
+// The floors: the same algorithms as the library's, written here, with the
+// contract's checks (null entries, null fields are passed over).
 int32_t strcmp_loop(const char *ip, ZelComputerItem *const *items, int32_t count)
 {
+    if (ip == nullptr || items == nullptr)
+        return -1;
     for (int32_t i = 0; i < count; ++i)
-        if (items[i] != nullptr && std::strcmp(items[i]->ip, ip) == 0)
+        if (items[i] != nullptr && items[i]->ip != nullptr && std::strcmp(items[i]->ip, ip) == 0)
             return i;
     return -1;
 }
 
+bool folded_equal(const char *a, const char *b)
+{
+    for (;; ++a, ++b) {
+        unsigned char ca = static_cast<unsigned char>(*a);
+        unsigned char cb = static_cast<unsigned char>(*b);
+        if (ca >= 'A' && ca <= 'Z')
+            ca = static_cast<unsigned char>(ca + 32);
+        if (cb >= 'A' && cb <= 'Z')
+            cb = static_cast<unsigned char>(cb + 32);
+        if (ca != cb)
+            return false;
+        if (ca == '\0')
+            return true;
+    }
+}
+
+int32_t fold_loop(const char *text, ZelComputerItem *const *items, int32_t count)
+{
+    if (text == nullptr || items == nullptr)
+        return -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const ZelComputerItem *item = items[i];
+        if (item == nullptr)
+            continue;
+        if ((item->ip != nullptr && std::strcmp(item->ip, text) == 0) ||
+            (item->name != nullptr && folded_equal(item->name, text)))
+            return i;
+    }
+    return -1;
+}
+
+// Context: the C library's fold, vectorised but locale-aware, so not the
+// same rule (fold_loop with strcasecmp in folded_equal's place).
 int32_t strcasecmp_loop(const char *text, ZelComputerItem *const *items, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i)
-        if (items[i] != nullptr &&
-            (std::strcmp(items[i]->ip, text) == 0 || strcasecmp(items[i]->name, text) == 0))
+    if (text == nullptr || items == nullptr)
+        return -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const ZelComputerItem *item = items[i];
+        if (item == nullptr)
+            continue;
+        if ((item->ip != nullptr && std::strcmp(item->ip, text) == 0) ||
+            (item->name != nullptr && strcasecmp(item->name, text) == 0))
             return i;
+    }
     return -1;
 }
 
@@ -215,46 +332,44 @@ using FindFunction = int32_t (*)(const char *, ZelComputerItem *const *, int32_t
 
 // Every lookup, the library's and its floor alike, is called through a
 // pointer, as a call across modules is.
-void time_lookup(benchmark::State &state, FindFunction find, const char *text)
+[[gnu::noinline]] int32_t find_once(FindFunction find, const char *text)
 {
     const ZelComputerList &l = *lookups().list;
+    return find(text, l.items, l.count);
+}
+
+// range(0): 1 a hit in the middle, 0 a miss.
+template <FindFunction find, bool by_name>
+void time_lookup(benchmark::State &state)
+{
+    const Lookups &l = lookups();
+    const char *text = !state.range(0) ? l.miss.c_str()
+                       : by_name       ? l.hit_name.c_str()
+                                       : l.hit_ip.c_str();
     for (auto _ : state)
-        benchmark::DoNotOptimize(find(text, l.items, l.count));
+        benchmark::DoNotOptimize(find_once(find, text));
 }
 
-void BM_Find_EqualIP(benchmark::State &state)
-{
-    time_lookup(state, ZelFindItem_EqualIP, probe_ip(state));
-}
-
-void BM_Find_EqualIP_Floor(benchmark::State &state)
-{
-    time_lookup(state, strcmp_loop, probe_ip(state));
-}
-
-void BM_Find_Similar(benchmark::State &state)
-{
-    time_lookup(state, ZelFindItem_Similar, probe_name(state));
-}
-
-void BM_Find_Similar_Floor(benchmark::State &state)
-{
-    time_lookup(state, strcasecmp_loop, probe_name(state));
-}
+void BM_Find_EqualIP(benchmark::State &s) { time_lookup<ZelFindItem_EqualIP, false>(s); }
+void BM_Find_EqualIP_Floor(benchmark::State &s) { time_lookup<strcmp_loop, false>(s); }
+void BM_Find_Similar(benchmark::State &s) { time_lookup<ZelFindItem_Similar, true>(s); }
+void BM_Find_Similar_Floor(benchmark::State &s) { time_lookup<fold_loop, true>(s); }
+void BM_Find_Similar_Strcasecmp(benchmark::State &s) { time_lookup<strcasecmp_loop, true>(s); }
 
 void BM_Find_UnorderedMap(benchmark::State &state)
 {
     const auto &map = lookups().by_ip;
-    const std::string text = probe_ip(state);
+    const std::string text = state.range(0) ? lookups().hit_ip : lookups().miss;
     for (auto _ : state)
         benchmark::DoNotOptimize(map.find(text));
 }
 
 BENCHMARK(BM_Find_EqualIP)->ArgName("hit")->Arg(1)->Arg(0);
 BENCHMARK(BM_Find_EqualIP_Floor)->ArgName("hit")->Arg(1)->Arg(0);
+BENCHMARK(BM_Find_UnorderedMap)->ArgName("hit")->Arg(1)->Arg(0);
 BENCHMARK(BM_Find_Similar)->ArgName("hit")->Arg(1)->Arg(0);
 BENCHMARK(BM_Find_Similar_Floor)->ArgName("hit")->Arg(1)->Arg(0);
-BENCHMARK(BM_Find_UnorderedMap)->ArgName("hit")->Arg(1)->Arg(0);
+BENCHMARK(BM_Find_Similar_Strcasecmp)->ArgName("hit")->Arg(1)->Arg(0);
 
 // ---- editing --------------------------------------------------------------
 
@@ -337,23 +452,209 @@ BENCHMARK(BM_Edit_RemoveFront4096)->Unit(benchmark::kMillisecond);
 
 // ---- the flat image ---------------------------------------------------------
 
-void BM_Image_Text2Bin4096(benchmark::State &state)
+constexpr int32_t kImageCapacity = 1 << 20;
+
+[[gnu::noinline]] void zel_image_once(FILE *file, unsigned char *buffer)
+{
+    std::rewind(file);
+    int32_t size = kImageCapacity;
+    if (!ZelText2BinComputerList(file, buffer, &size))
+        std::abort();
+    benchmark::DoNotOptimize(size);
+}
+
+template <class T>
+void store(unsigned char *at, T value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+// The floor: the contract's work for an image. The items read as for a list,
+// the room tests, the zeroed array and records, the pointers and texts, the
+// items released.
+[[gnu::noinline]] void floor_image_once(FILE *file, unsigned char *buffer)
+{
+    constexpr auto kPointer = static_cast<int64_t>(sizeof(void *));
+    constexpr auto kHeader = static_cast<int64_t>(sizeof(ZelComputerList));
+    std::rewind(file);
+    ZelComputerItem *scratch[kMaxItems + 1];
+    const int32_t n = floor_read_items(file, scratch);
+    int64_t room = kImageCapacity - kHeader;
+    if (room < kPointer * (n + 1))
+        std::abort();
+    unsigned char *array = buffer + kHeader;
+    std::memset(array, 0, static_cast<std::size_t>(kPointer * (n + 1)));
+    room -= kPointer * (n + 1);
+    store(buffer + 8, array);
+    store(buffer + 8 + kPointer, n);
+    if (room < 4 * kPointer * n)
+        std::abort();
+    unsigned char *records = array + kPointer * (n + 1);
+    std::memset(records, 0, static_cast<std::size_t>(2 * kPointer * n));
+    room -= 2 * kPointer * n;
+    unsigned char *cursor = records + 2 * kPointer * n;
+    for (int32_t i = 0; i < n; ++i) {
+        unsigned char *record = records + 2 * kPointer * i;
+        store(array + kPointer * i, record);
+        for (const char *text : {scratch[i]->name, scratch[i]->ip}) {
+            const auto bytes = static_cast<int64_t>(std::strlen(text)) + 1;
+            if (room < bytes)
+                std::abort();
+            std::memcpy(cursor, text, static_cast<std::size_t>(bytes));
+            store(record, cursor);
+            record += kPointer;
+            cursor += bytes;
+            room -= bytes;
+        }
+    }
+    floor_release_items(scratch, n);
+    benchmark::DoNotOptimize(cursor - buffer);
+}
+
+template <void (*once)(FILE *, unsigned char *)>
+void time_image(benchmark::State &state)
 {
     FILE *file = open_input(4096);
-    std::vector<unsigned char> buffer(1 << 20);
-    for (auto _ : state) {
-        std::rewind(file);
-        int32_t size = static_cast<int32_t>(buffer.size());
-        if (!ZelText2BinComputerList(file, buffer.data(), &size))
-            std::abort();
-        benchmark::DoNotOptimize(buffer.data());
-    }
+    std::vector<unsigned char> buffer(kImageCapacity);
+    for (auto _ : state)
+        once(file, buffer.data());
     std::fclose(file);
     state.SetItemsProcessed(state.iterations() * 4096);
 }
 
+void BM_Image_Text2Bin4096(benchmark::State &state) { time_image<zel_image_once>(state); }
+void BM_Image_Floor4096(benchmark::State &state) { time_image<floor_image_once>(state); }
+
 BENCHMARK(BM_Image_Text2Bin4096);
+BENCHMARK(BM_Image_Floor4096);
+
+// ---- memory of one 4096-line list -------------------------------------------
+
+using UsableSize = std::size_t (*)(void *);
+using InHeap = bool (*)(const void *);
+
+// Which heap ZelCommon's blocks come from, found at run time: mimalloc is
+// loaded only by a ZelCommon built on it, and the process's own malloc is
+// left alone (the C++ reader allocates with it).
+struct Heaps {
+    Heaps()
+    {
+        const auto in_mimalloc = reinterpret_cast<InHeap>(dlsym(RTLD_DEFAULT, "mi_is_in_heap_region"));
+        void *block = ZelAlloc(16);
+        void *plain = std::malloc(16);
+        if (in_mimalloc != nullptr && in_mimalloc(block)) {
+            zelcommon = "mimalloc";
+            usable = reinterpret_cast<UsableSize>(dlsym(RTLD_DEFAULT, "mi_usable_size"));
+        }
+        process_malloc = in_mimalloc != nullptr && in_mimalloc(plain) ? "mimalloc" : "libc";
+        std::free(plain);
+        ZelFreeAndClear(&block, nullptr);
+    }
+    const char *zelcommon = "libc";
+    const char *process_malloc;
+    UsableSize usable = malloc_usable_size;
+};
+
+void BM_Memory_List4096(benchmark::State &state)
+{
+    static const Heaps heaps;
+    FILE *file = open_input(4096);
+    ZelComputerList *list = nullptr;
+    for (auto _ : state) {
+        std::rewind(file);
+        ZelDeleteComputerList(&list);
+        if (!ZelCreateComputerList(file, &list))
+            std::abort();
+    }
+    std::fclose(file);
+    // Requested: the sizes the contract names, which the tests hold the
+    // library to (the double records every block's size).
+    const auto n = static_cast<double>(list->count);
+    double texts = 0, held = 0;
+    held += static_cast<double>(heaps.usable(list) + heaps.usable(list->items));
+    for (int32_t i = 0; i < list->count; ++i) {
+        ZelComputerItem *item = list->items[i];
+        texts += static_cast<double>(std::strlen(item->name) + std::strlen(item->ip) + 2);
+        held += static_cast<double>(heaps.usable(item) + heaps.usable(item->name) +
+                                    heaps.usable(item->ip));
+    }
+    const double minimum = static_cast<double>(sizeof(ZelComputerList)) +
+                           static_cast<double>(sizeof(void *)) * (n + 1) +
+                           static_cast<double>(sizeof(ZelComputerItem)) * n + texts;
+    state.counters["requested_bytes"] = minimum;
+    state.counters["held_bytes"] = held;
+    state.counters["minimum_bytes"] = minimum;
+    state.counters["blocks"] = 2 + 3 * n;
+    state.SetLabel(std::string("ZelCommon heap: ") + heaps.zelcommon +
+                   "; process malloc: " + heaps.process_malloc);
+    ZelDeleteComputerList(&list);
+}
+
+BENCHMARK(BM_Memory_List4096);
+
+// ---- one case N times, for callgrind ------------------------------------------
+
+int run_calls(std::string_view spec)
+{
+    const auto colon = spec.rfind(':');
+    if (colon == std::string_view::npos)
+        return 2;
+    const std::string name{spec.substr(0, colon)};
+    const long calls = std::strtol(std::string{spec.substr(colon + 1)}.c_str(), nullptr, 10);
+    FILE *file = open_input(4096);
+    std::ifstream in{input_file(4096).path(), std::ios::binary};
+    std::vector<unsigned char> buffer(kImageCapacity);
+    const Lookups &l = lookups();
+    const std::pair<const char *, FindFunction> finds[] = {
+        {"find_equalip", ZelFindItem_EqualIP}, {"find_equalip_floor", strcmp_loop},
+        {"find_similar", ZelFindItem_Similar}, {"find_similar_floor", fold_loop},
+        {"find_similar_strcasecmp", strcasecmp_loop},
+    };
+    for (long i = 0; i < calls; ++i) {
+        if (name == "read")
+            zel_read_once(file);
+        else if (name == "read_floor")
+            floor_read_once(file);
+        else if (name == "read_cpp")
+            cpp_read_once(in);
+        else if (name == "image")
+            zel_image_once(file, buffer.data());
+        else if (name == "image_floor")
+            floor_image_once(file, buffer.data());
+        else {
+            // find_*_hit (in the middle; by name for Similar) or find_*_miss.
+            const bool hit = name.ends_with("_hit");
+            const std::string base = name.substr(0, name.rfind('_'));
+            const char *text = !hit ? l.miss.c_str()
+                               : base.starts_with("find_similar") ? l.hit_name.c_str()
+                                                                  : l.hit_ip.c_str();
+            FindFunction find = nullptr;
+            for (const auto &[find_name, function] : finds)
+                if (base == find_name)
+                    find = function;
+            if (find == nullptr || (!hit && !name.ends_with("_miss")))
+                return 2;
+            benchmark::DoNotOptimize(find_once(find, text));
+        }
+    }
+    std::fclose(file);
+    return 0;
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::string_view{argv[1]}.starts_with("--calls="))
+        return run_calls(std::string_view{argv[1]}.substr(8));
+    // Every fixture first, so that no case's heap depends on which ran before.
+    for (int n : {16, 256, 4096})
+        input_file(n);
+    lookups();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

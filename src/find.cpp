@@ -8,7 +8,7 @@ namespace {
 // Folds A to Z only, whatever the locale, as _stricmp does in the C locale.
 constexpr unsigned char fold(unsigned char c) noexcept
 {
-    return static_cast<unsigned char>(c | (static_cast<unsigned char>(c - 'A') < 26u ? 0x20u : 0u));
+    return static_cast<unsigned char>(static_cast<unsigned char>(c - 'A') < 26u ? c + 0x20u : c);
 }
 
 static_assert(fold('A') == 'a' && fold('Z') == 'z' && fold('a') == 'a');

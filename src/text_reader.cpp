@@ -6,21 +6,31 @@
 namespace zel {
 namespace {
 
-constexpr const char kFieldSeparators[] = "\t";
+constexpr char kFieldSeparator = '\t';
 
-// strtok's rules with the position kept by the caller, so that readers on
-// several threads never share one: skip leading separators, cut the token
-// at the next one.
+// strtok's rules for the one separator TAB, with the position kept by the
+// caller (null once the line is used up), so that readers on several
+// threads never share one: skip leading separators, cut the token at the
+// next one. No strspn/strcspn: a set of one needs no table, and the cut is
+// strchr's vector scan.
 char *next_field(char *&cursor) noexcept
 {
-    char *field = cursor + std::strspn(cursor, kFieldSeparators);
+    if (cursor == nullptr)
+        return nullptr;
+    char *field = cursor;
+    while (*field == kFieldSeparator)
+        ++field;
     if (*field == '\0') {
-        cursor = field;
+        cursor = nullptr;
         return nullptr;
     }
-    char *end = field + std::strcspn(field, kFieldSeparators);
-    cursor = *end == '\0' ? end : end + 1;
-    *end = '\0';
+    char *end = std::strchr(field, kFieldSeparator);
+    if (end == nullptr) {
+        cursor = nullptr;
+    } else {
+        *end = '\0';
+        cursor = end + 1;
+    }
     return field;
 }
 
