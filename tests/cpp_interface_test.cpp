@@ -472,8 +472,9 @@ std::vector<BoundCase> bound_cases()
         cases.push_back({std::to_string(pieces) + " pieces", repeat(piece, pieces), false, true});
     cases.push_back({"4096 pieces", repeat(piece, 4096), true, true});
     // Pieces, then dense lines up to 4096 items: near the worst where the
-    // texts outweigh the records.
-    for (std::size_t pieces : {10u, 100u, 1000u}) {
+    // texts outweigh the records. 4095 pieces and a last line of 3 bytes
+    // hold the most lines without an end that a length allows.
+    for (std::size_t pieces : {10u, 100u, 1000u, 4095u}) {
         const std::string bytes = repeat(piece, pieces) + repeat("a\tb\n", 4096 - pieces);
         cases.push_back({std::to_string(pieces) + " pieces, then dense lines",
                          bytes.substr(0, bytes.size() - 1), false, pieces == 100u, 4});
