@@ -1,0 +1,21 @@
+// The few things POSIX and Windows do differently for the tool's streams.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace zelcomputers {
+
+// fopen(path, "rb"), with the path taken as the system's own on Windows.
+std::FILE *open_for_reading(const std::string &path);
+
+// Whether the stream is a plain file, so it can be read again from its start.
+bool is_regular(std::FILE *stream);
+
+// A temporary stream, read and write, gone when closed; null with errno.
+std::FILE *scratch_stream();
+
+// No CR LF translation on Windows: bytes in are bytes out.
+void set_binary(std::FILE *stream);
+
+} // namespace zelcomputers
