@@ -117,15 +117,18 @@ void replace_file(const std::string &path, std::string_view bytes)
     scratch.fd = -1;
     if (_close(fd) != 0)
         fail(path, reason(errno));
-    // What the file's attributes say, besides read-only, which stops the
-    // replacement below as it should.
-    SetFileAttributesW(scratch.name.c_str(),
-                       attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
+    // The attributes Windows has for permission bits; read-only goes on
+    // after the replacement, which Windows refuses over a read-only file
+    // (Wine does not).
+    const DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    SetFileAttributesW(scratch.name.c_str(), kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept);
     if (!MoveFileExW(scratch.name.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         fail(path, system_reason(GetLastError()));
     scratch.name.clear();
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesW(target.c_str(), kept | FILE_ATTRIBUTE_READONLY);
 #else
     struct stat status;
     if (stat(target.c_str(), &status) != 0)

@@ -253,6 +253,7 @@ int main(int argc, char **argv)
 {
     using namespace zelcomputers;
     set_binary(stdout);
+    set_binary(stderr);
     int status;
     try {
         status = run(parse_command_line(argc, argv));
