@@ -83,8 +83,8 @@ void replace_file(const std::string &path, std::string_view bytes)
 {
     const fs::path target = target_of(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const fs::path::string_type stem =
-        fs::path("." + target.filename().string() + ".").native();
+    const fs::path::string_type dot(1, '.');
+    const fs::path::string_type stem = dot + target.filename().native() + dot;
     Scratch scratch;
 
 #ifdef _WIN32

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "source.hpp"
+
 namespace zelcomputers {
 namespace {
 
@@ -115,12 +117,8 @@ void print_computers(std::FILE *out, Format format, const std::vector<zel::Compu
         break;
     }
     case Format::tsv:
-        for (const zel::Computer &computer : computers) {
-            text += computer.ip;
-            text += '\t';
-            text += computer.name;
-            text += '\n';
-        }
+        for (const zel::Computer &computer : computers)
+            append_line(text, computer);
         break;
     case Format::json:
         if (computers.empty()) {

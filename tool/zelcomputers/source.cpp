@@ -72,10 +72,10 @@ std::optional<std::string> oddity(std::string_view line)
     std::string_view body = has_end ? line.substr(0, line.size() - 1) : line;
     if (body.find('\0') != std::string_view::npos)
         return "a NUL byte";
-    if (!body.empty() && body.back() == '\r')
-        return "a CR line end";
-    if (body.empty())
+    if (body.find_first_not_of('\r') == std::string_view::npos)
         return "a blank line";
+    if (body.back() == '\r')
+        return "a CR line end";
     if (body.find_first_not_of('\t') == std::string_view::npos)
         return "TABs only";
     if (body.front() == '\t')
@@ -164,15 +164,19 @@ Survey survey(std::string_view bytes)
     return result;
 }
 
+void append_line(std::string &text, const zel::Computer &computer)
+{
+    text += computer.ip;
+    text += '\t';
+    text += computer.name;
+    text += '\n';
+}
+
 std::string rewrite(const zel::ComputerList &list)
 {
     std::string text;
-    for (const zel::Computer &computer : list) {
-        text += computer.ip;
-        text += '\t';
-        text += computer.name;
-        text += '\n';
-    }
+    for (const zel::Computer &computer : list)
+        append_line(text, computer);
     return text;
 }
 

@@ -47,7 +47,10 @@ struct Survey {
 
 Survey survey(std::string_view bytes);
 
-// The list as its file: IP address, TAB, name, LF per computer.
+// A computer's line in a list file: IP address, TAB, name, LF.
+void append_line(std::string &text, const zel::Computer &computer);
+
+// The list as its file, a line per computer.
 std::string rewrite(const zel::ComputerList &list);
 
 // Where writing list back would not give original: none when it would be
