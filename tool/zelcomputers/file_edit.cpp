@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "failure.hpp"
+#include "platform.hpp"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -31,14 +32,15 @@ namespace fs = std::filesystem;
 // The file to replace: a link's target, so the link stays a link.
 fs::path target_of(const std::string &path)
 {
+    const fs::path given = system_path(path);
     std::error_code error;
-    if (fs::is_symlink(path, error)) {
-        fs::path target = fs::canonical(path, error);
+    if (fs::is_symlink(given, error)) {
+        fs::path target = fs::canonical(given, error);
         if (error)
             fail(path, error.message());
         return target;
     }
-    return fs::path(path);
+    return given;
 }
 
 #ifdef _WIN32

@@ -24,9 +24,18 @@ std::string reason(int error_number)
 
 #ifdef _WIN32
 
+std::filesystem::path system_path(const std::string &path)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
+                                           nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+    return std::filesystem::path(wide);
+}
+
 std::FILE *open_for_reading(const std::string &path)
 {
-    return _wfopen(std::filesystem::path(path).c_str(), L"rb");
+    return _wfopen(system_path(path).c_str(), L"rb");
 }
 
 bool is_regular(std::FILE *stream)
@@ -59,6 +68,11 @@ void set_binary(std::FILE *stream)
 }
 
 #else
+
+std::filesystem::path system_path(const std::string &path)
+{
+    return std::filesystem::path(path);
+}
 
 std::FILE *open_for_reading(const std::string &path)
 {

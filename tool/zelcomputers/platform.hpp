@@ -2,9 +2,14 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace zelcomputers {
+
+// A path from the command line: on Windows its bytes are in the ANSI code
+// page, as the C runtime's main receives them.
+std::filesystem::path system_path(const std::string &path);
 
 // fopen(path, "rb"), with the path taken as the system's own on Windows.
 std::FILE *open_for_reading(const std::string &path);

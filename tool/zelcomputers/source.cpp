@@ -108,7 +108,7 @@ Input read_input(const std::string &operand)
         input.label = operand;
         std::error_code ignored;
         // Some C libraries open a folder and fail only on reading it.
-        if (std::filesystem::is_directory(std::filesystem::path(operand), ignored))
+        if (std::filesystem::is_directory(system_path(operand), ignored))
             throw Failure{trouble, "cannot open '" + operand + "': " + reason(EISDIR)};
         file.reset(open_for_reading(operand));
         if (!file)
