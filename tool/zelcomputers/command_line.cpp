@@ -23,17 +23,17 @@ struct CommandInfo {
 constexpr std::size_t many = static_cast<std::size_t>(-1);
 
 constexpr std::array<CommandInfo, 5> commands{{
-    {Command::list, "list", "list   [--format=text|tsv|json] FILE",
+    {Command::list, "list", "[--format=text|tsv|json] FILE",
      "Prints every computer of FILE.", true, false, true, 0, 0},
-    {Command::find, "find", "find   [--format=text|tsv|json] FILE COMPUTER...",
+    {Command::find, "find", "[--format=text|tsv|json] FILE COMPUTER...",
      "Prints each COMPUTER, found by IP address, or by name in any letter case.",
      true, false, true, 1, many},
-    {Command::add, "add", "add    [--normalize] FILE IP NAME",
+    {Command::add, "add", "[--normalize] FILE IP NAME",
      "Adds a computer, or renames the one with that IP address, and rewrites FILE.",
      false, true, false, 2, 2},
-    {Command::remove, "remove", "remove [--normalize] FILE COMPUTER...",
+    {Command::remove, "remove", "[--normalize] FILE COMPUTER...",
      "Removes each COMPUTER and rewrites FILE.", false, true, false, 1, many},
-    {Command::image, "image", "image  FILE",
+    {Command::image, "image", "FILE",
      "Builds the flat image of FILE and reports its bytes and its computers.",
      false, false, true, 0, 0},
 }};
@@ -169,6 +169,8 @@ std::string usage_text(std::optional<Command> command)
     if (command) {
         const CommandInfo &info = info_of(*command);
         text += "usage: zelcomputers ";
+        text += info.name;
+        text += ' ';
         text += info.synopsis;
         text += "\n\n";
         text += info.description;
@@ -187,6 +189,8 @@ std::string usage_text(std::optional<Command> command)
     text += "usage:\n";
     for (const auto &info : commands) {
         text += "  zelcomputers ";
+        text += info.name;
+        text.append(7 - info.name.size(), ' ');
         text += info.synopsis;
         text += "\n";
     }

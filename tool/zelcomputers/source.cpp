@@ -1,7 +1,6 @@
 #include "source.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
