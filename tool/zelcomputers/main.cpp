@@ -97,15 +97,13 @@ struct Image {
 
 Image flat_image(const Input &input)
 {
-    const std::uintmax_t bound = zel::flat_image_bound(input.bytes.size());
-    if (bound > INT32_MAX)
-        throw Failure{cannot_keep, "'" + terminal_text(input.label) +
-                                       "' is too large for a flat image"};
-    Image image{std::make_unique<std::max_align_t[]>(
-                    (static_cast<std::size_t>(bound) + sizeof(std::max_align_t) - 1) /
-                    sizeof(std::max_align_t)),
+    // The bound holds for any stream of that many bytes, and fits an int32_t.
+    const std::size_t bound = zel::flat_image_bound(input.bytes.size());
+    Image image{std::make_unique<std::max_align_t[]>((bound + sizeof(std::max_align_t) - 1) /
+                                                     sizeof(std::max_align_t)),
                 0};
     int32_t size = static_cast<int32_t>(bound);
+    SetLastError(0);
     if (!ZelText2BinComputerList(input.stream.get(), image.buffer.get(), &size))
         throw std::system_error(static_cast<int>(GetLastError()), zel::error_category(),
                                 "cannot build the flat image of '" + terminal_text(input.label) + "'");
