@@ -27,9 +27,10 @@
  *    to std::errc::not_enough_memory, invalid_argument and no_buffer_space.
  *    A file that cannot be opened carries errno (std::generic_category())
  *    and names the path. Memory of C++'s own throws std::bad_alloc.
- * 2. A call that throws leaves the list as it was. Reading (a list or a
- *    flat image) gives every computer of the stream or throws: a line whose
- *    item cannot be made, which the C reader skips, fails the whole read.
+ * 2. A call that throws leaves the list as it was (a stream stays where
+ *    reading stopped). Reading, a list or a flat image, gives every
+ *    computer of the stream or throws: a line whose item cannot be made,
+ *    which the C reader skips, fails the whole read.
  * 3. Calls that can fail clear the thread's last-error code first, so the
  *    code they find afterwards is their own.
  * 4. A null text is a failure (87) where the C function fails on it, and
@@ -38,6 +39,8 @@
  *    or goes away.
  * 6. A ComputerList that owns no list (moved from, released, or made from a
  *    null pointer) reads as empty; add gives it a new list.
+ * 7. Link ZelCommon as well: ComputerList() takes its record from there.
+ *    The installed CMake target and zelcomputeritem.pc bring it along.
  */
 #ifndef ZEL_COMPUTER_ITEM_HPP
 #define ZEL_COMPUTER_ITEM_HPP
