@@ -359,6 +359,12 @@ int main(int argc, char **argv)
                 return w.substr(word.size() + 1);
         return std::string();
     };
+#ifndef _WIN32
+    if (wants("held-open")) {
+        std::cout << "SKIP " << name << ": Windows only (an open file does not stop a rename here)\n";
+        return skipped;
+    }
+#endif
 #ifdef _WIN32
     const bool posix_only = wants("stdout-full") || wants("stdout-closed") || wants("fsize") ||
                             wants("mode") || wants("read-only-folder") || wants("symlink");
@@ -426,7 +432,18 @@ int main(int argc, char **argv)
     if (wants("read-only-folder"))
         chmod(dir.c_str(), 0555);
 #endif
+#ifdef _WIN32
+    // Another program reading the file, which does not let it be replaced.
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    if (wants("held-open"))
+        holder = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     const int status = spawn(run);
+    if (holder != INVALID_HANDLE_VALUE)
+        CloseHandle(holder);
+#else
+    const int status = spawn(run);
+#endif
 #ifndef _WIN32
     if (wants("read-only-folder"))
         chmod(dir.c_str(), 0755);
@@ -492,6 +509,8 @@ int main(int argc, char **argv)
             failures.push_back("left in the folder: " + left.string());
     }
 
+    if (as_nobody)
+        fs::remove_all(dir);
     if (failures.empty()) {
         std::cout << "ok " << name << "\n";
         return 0;
