@@ -33,9 +33,12 @@ endif()
 if(ZEL_MINGW_CRT STREQUAL "ucrt")
     # The compiler links msvcrt by default, yet ships the UCRT import
     # libraries: a specs file puts -lucrt in the place of -lmsvcrt and makes
-    # the headers declare UCRT's functions (C takes the define through the
-    # preprocessor's spec, C++ through cc1plus's). Being part of the
-    # compiler's flags, it reaches every compile and link, tests included.
+    # C's headers declare UCRT's functions. C++ keeps the headers that the
+    # static libstdc++ was built with: under UCRT's, mbstate_t is another
+    # type, and the codecvt facets std::filesystem instantiates no longer
+    # match the library's. libucrt.a resolves those headers' names to UCRT
+    # as it does for libstdc++ itself. Being part of the compiler's flags,
+    # the specs reach every compile and link, tests included.
     set(zel_ucrt_libs "-lucrt")
     if(ZEL_MINGW_ARCH STREQUAL "x86_64")
         # winpthread, built against msvcrt's headers, calls _setjmp(buf,
@@ -51,7 +54,7 @@ if(ZEL_MINGW_CRT STREQUAL "ucrt")
         string(APPEND zel_ucrt_libs " ${zel_alias_lib}")
     endif()
     string(REPLACE " -lmsvcrt " " ${zel_ucrt_libs} " zel_libgcc "${zel_libgcc}")
-    set(zel_specs_text "${zel_libgcc}\n\n*cpp:\n+ -D_UCRT\n\n*cc1plus:\n+ -D_UCRT\n")
+    set(zel_specs_text "${zel_libgcc}\n\n*cpp:\n+ -D_UCRT\n")
     set(zel_specs_file ${CMAKE_BINARY_DIR}/zel-ucrt.specs)
     if(EXISTS ${zel_specs_file})
         file(READ ${zel_specs_file} zel_specs_old)
