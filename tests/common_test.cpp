@@ -25,16 +25,17 @@ namespace {
 
 // While it lives, the host heap cannot give a block of INT32_MAX bytes:
 // on Linux the address space is limited to a little above what the process
-// uses; on Windows every free stretch of 1 GiB or more is reserved.
+// uses; on 32-bit Windows every free stretch of 1 GiB or more is reserved.
+// Reserving all of 64-bit Windows' address space takes Wine some 20 s, so
+// there it is not done.
 class HeapShortage {
 public:
     HeapShortage()
     {
-#ifdef _WIN32
-        for (SIZE_T size = SIZE_T{1} << (sizeof(void *) == 8 ? 46 : 30); size >= (SIZE_T{1} << 30);
-             size /= 2)
-            while (void *stretch = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS))
-                reserved_.push_back(stretch);
+#if defined(_WIN64)
+#elif defined(_WIN32)
+        while (void *stretch = VirtualAlloc(nullptr, SIZE_T{1} << 30, MEM_RESERVE, PAGE_NOACCESS))
+            reserved_.push_back(stretch);
         in_force_ = true;
 #else
         unsigned long pages = 0;
@@ -131,7 +132,7 @@ TEST(ZelCommon, BlockThatCannotBeHadIsNullWith8)
         const HeapShortage shortage;
         if (!shortage) {
             ZelFreeAndClear(&block, nullptr);
-            GTEST_SKIP() << "cannot limit the address space here";
+            GTEST_SKIP() << "cannot make the heap run short here";
         }
         SetLastError(0);
         huge = ZelAlloc(INT32_MAX);
