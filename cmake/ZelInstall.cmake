@@ -14,20 +14,29 @@ foreach(module IN LISTS zel_modules)
     set_target_properties(${module} PROPERTIES INSTALL_RPATH "$ORIGIN" EXPORT_NAME ${module})
 endforeach()
 
+# Each module's public header goes with it; ZelPlatform.h, which every
+# header includes, goes with ZelCommon where the system gives the
+# last-error code.
+function(zel_public_headers target)
+    list(TRANSFORM ARGN PREPEND ${PROJECT_SOURCE_DIR}/include/)
+    target_sources(${target} PUBLIC
+        FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR}/include FILES ${ARGN})
+endfunction()
+zel_public_headers(ZelComputerItem ZelComputerItem.h ZelComputerItem.hpp)
+if(WIN32)
+    zel_public_headers(ZelCommon ZelCommon.h ZelPlatform.h)
+else()
+    zel_public_headers(ZelCommon ZelCommon.h)
+    zel_public_headers(ZelPlatform ZelPlatform.h)
+endif()
+
 install(TARGETS ${zel_modules}
     EXPORT ZelComputerItemTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
         NAMELINK_COMPONENT development
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
-    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES
-    ${PROJECT_SOURCE_DIR}/include/ZelComputerItem.h
-    ${PROJECT_SOURCE_DIR}/include/ZelComputerItem.hpp
-    ${PROJECT_SOURCE_DIR}/include/ZelCommon.h
-    ${PROJECT_SOURCE_DIR}/include/ZelPlatform.h
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-    COMPONENT development)
+    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
 set(zel_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/ZelComputerItem)
 install(EXPORT ZelComputerItemTargets

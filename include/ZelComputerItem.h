@@ -21,9 +21,10 @@
  *                                      function's comment says so;
  *      ERROR_INSUFFICIENT_BUFFER (122) ZelText2BinComputerList's buffer is
  *                                      too small.
- *    When ZelCommon cannot give a block, its own code (8) stands. No
- *    function clears the code on success; functions not marked "87" leave
- *    it alone on null arguments.
+ *    When ZelCommon cannot give a block, its own code stands
+ *    (ERROR_NOT_ENOUGH_MEMORY (8) from the shipped ZelCommon). No function
+ *    clears the code on success; a function whose comment does not name
+ *    ERROR_INVALID_PARAMETER leaves the code alone on null arguments.
  * 5. Texts are NUL-terminated 8-bit strings, copied and compared byte for
  *    byte. Only the name test of ZelFindItem_Similar ignores the case of
  *    A to Z, in any locale. Nothing validates an IP address.
@@ -81,12 +82,17 @@ typedef struct ZelComputerList {
     int32_t count;
 } ZelComputerList;
 
+/* The layouts that callers depend on, for 32-bit and for 64-bit pointers. */
 #if UINTPTR_MAX == 0xFFFFFFFFu
-/* The 32-bit layout that callers depend on. */
 typedef char ZelComputerItem_is_8_bytes[sizeof(ZelComputerItem) == 8 ? 1 : -1];
 typedef char ZelComputerList_is_16_bytes[sizeof(ZelComputerList) == 16 ? 1 : -1];
 typedef char ZelComputerList_items_at_8[offsetof(ZelComputerList, items) == 8 ? 1 : -1];
 typedef char ZelComputerList_count_at_12[offsetof(ZelComputerList, count) == 12 ? 1 : -1];
+#elif (UINTPTR_MAX >> 31 >> 1) == 0xFFFFFFFFu
+typedef char ZelComputerItem_is_16_bytes[sizeof(ZelComputerItem) == 16 ? 1 : -1];
+typedef char ZelComputerList_is_24_bytes[sizeof(ZelComputerList) == 24 ? 1 : -1];
+typedef char ZelComputerList_items_at_8[offsetof(ZelComputerList, items) == 8 ? 1 : -1];
+typedef char ZelComputerList_count_at_16[offsetof(ZelComputerList, count) == 16 ? 1 : -1];
 #endif
 
 /* ---- Items, arrays and lists ------------------------------------------ */
@@ -102,13 +108,14 @@ ZEL_COMPUTERITEM_API void ZEL_CALL
 ZelDeleteComputerItem(ZelComputerItem **slot);
 
 /* Releases the non-null items among items[0] to items[count - 1] and sets
- * those entries to null; the array itself is not released. 87 if items is
- * null. */
+ * those entries to null; the array itself is not released.
+ * ERROR_INVALID_PARAMETER (87) if items is null. */
 ZEL_COMPUTERITEM_API void ZEL_CALL
 ZelDeleteComputerItemArray(ZelComputerItem **items, int32_t count);
 
 /* Releases the list *slot, its array and all its items, and sets *slot to
- * null. A null *slot does nothing; 87 if slot is null. */
+ * null. A null *slot does nothing; ERROR_INVALID_PARAMETER (87) if slot is
+ * null. */
 ZEL_COMPUTERITEM_API void ZEL_CALL
 ZelDeleteComputerList(ZelComputerList **slot);
 
@@ -118,17 +125,18 @@ ZelDeleteComputerList(ZelComputerList **slot);
  * *count entries: sets those entries to null, fills them in file order and
  * sets *count to the number of items made. Stops at end of stream, at a read
  * error, or on the first line read once the array is full (that line is
- * dropped). Returns 1, even when no item was made; 87 and 0 if an argument
- * is null or *count is negative. Release the items with
- * ZelDeleteComputerItemArray. */
+ * dropped). Returns 1, even when no item was made; 0 with
+ * ERROR_INVALID_PARAMETER (87), before reading, if an argument is null or
+ * *count is negative. Release the items with ZelDeleteComputerItemArray. */
 ZEL_COMPUTERITEM_API int32_t ZEL_CALL
 ZelCreateComputerItemArray(FILE *stream, ZelComputerItem **items,
                            int32_t *count);
 
 /* Reads up to ZEL_MAX_LIST_ITEMS items from stream into a new list stored
  * in *slot (over whatever it held). Returns 1, or 0 with *slot null and
- * nothing left allocated when a block cannot be had; 87 and 0 if an
- * argument is null. Release the list with ZelDeleteComputerList. */
+ * nothing left allocated when a block cannot be had; 0 with
+ * ERROR_INVALID_PARAMETER (87) if an argument is null. Release the list
+ * with ZelDeleteComputerList. */
 ZEL_COMPUTERITEM_API int32_t ZEL_CALL
 ZelCreateComputerList(FILE *stream, ZelComputerList **slot);
 
@@ -193,9 +201,12 @@ ZelRemoveComputerItem2(ZelComputerList *list, const char *text);
  * succeeds when the capacity is at least H + P(n + 1) + max(4Pn, 2Pn + T)
  * (32-bit: the larger of 20 + 20n and 20 + 12n + T).
  *
- * Returns 1; 0 with 87 for a null argument, 0 with 122 (and *size kept)
- * when the buffer is too small. A capacity below H fails before the stream
- * is read; any later failure leaves the stream where reading stopped.
+ * Returns 1; 0 with ERROR_INVALID_PARAMETER (87) for a null argument;
+ * 0 with ERROR_INSUFFICIENT_BUFFER (122), *size kept, when the buffer is
+ * too small. A capacity from 0 to H - 1 fails before the stream is read.
+ * Any other capacity, a negative one too, has the stream read first (to
+ * its end, or one line past the ZEL_MAX_LIST_ITEMS-th item), and a failure
+ * then leaves the stream there.
  * The call writes byte by byte, so any buffer alignment works for it; give
  * a pointer-aligned buffer to read the image through its records.
  * ZEL_FLAT_IMAGE_BOUND, below, gives a capacity that is always enough. */

@@ -5,21 +5,16 @@
 
 namespace {
 
-using Entry = ZelComputerItem *;
-
-constexpr int32_t entries_bytes(int32_t entries) noexcept
-{
-    return static_cast<int32_t>(sizeof(Entry)) * entries;
-}
+using zel::Entry;
 
 // Appends a new item and the closing null entry; the array grows to exactly
 // count + 2 entries. On failure the list is as it was.
-int32_t append(ZelComputerList &list, const char *name, const char *ip) noexcept
+int32_t append_item(ZelComputerList &list, const char *name, const char *ip) noexcept
 {
     ZelComputerItem *item = ZelCreateComputerItem(name, ip);
     if (item == nullptr)
         return 0;
-    auto *items = static_cast<Entry *>(ZelRealloc(list.items, entries_bytes(list.count + 2)));
+    Entry *items = zel::realloc_entries(list.items, list.count + 2);
     if (items == nullptr) {
         ZelDeleteComputerItem(&item);
         return 0;
@@ -42,7 +37,7 @@ bool points_into(const char *text, const char *block) noexcept
 
 // Gives item a new name in a block of exactly its size. On failure the old
 // name stays.
-int32_t rename(ZelComputerItem &item, const char *name) noexcept
+int32_t set_name(ZelComputerItem &item, const char *name) noexcept
 {
     if (item.name != nullptr && std::strcmp(item.name, name) == 0)
         return 1;
@@ -68,8 +63,7 @@ int32_t rename(ZelComputerItem &item, const char *name) noexcept
 void remove_at(ZelComputerList &list, int32_t index) noexcept
 {
     ZelDeleteComputerItem(&list.items[index]);
-    std::memmove(&list.items[index], &list.items[index + 1],
-                 sizeof(Entry) * static_cast<std::size_t>(list.count - index));
+    std::memmove(&list.items[index], &list.items[index + 1], zel::array_bytes(list.count - index));
     --list.count;
 }
 
@@ -83,8 +77,8 @@ int32_t ZEL_CALL ZelAddComputerItem(ZelComputerList *list, const char *name, con
         return 0;
     const int32_t index = ZelFindItem_EqualIP(ip, list->items, list->count);
     if (index < 0)
-        return append(*list, name, ip);
-    return rename(*list->items[index], name);
+        return append_item(*list, name, ip);
+    return set_name(*list->items[index], name);
 }
 
 int32_t ZEL_CALL ZelRemoveComputerItem(ZelComputerList *list, const char *unused,

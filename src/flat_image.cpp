@@ -1,36 +1,35 @@
 // The flat list image: a whole list laid out inside one caller's buffer.
-#include "internal.hpp"
+#include "text_reader.hpp"
 
 #include <cstring>
 
 namespace {
 
-using Entry = ZelComputerItem *;
+using zel::Entry;
 
 constexpr int64_t kPointer = sizeof(Entry);
 constexpr int64_t kHeader = sizeof(ZelComputerList);
 constexpr int64_t kRecord = sizeof(ZelComputerItem);
 static_assert(kRecord == 2 * kPointer);
 
-// Stores through memcpy only: the caller's buffer need not be aligned for
-// the pointers and counts it receives.
+// The caller's buffer, reached by offsets from its start. Stores go through
+// memcpy only: the buffer need not be aligned for the pointers and counts it
+// receives.
 class ImageWriter {
 public:
-    // The cursor starts after the header; a negative capacity leaves a
-    // negative room, which fails every room check.
-    ImageWriter(void *base, int32_t capacity) noexcept
-        : base_(static_cast<unsigned char *>(base)), room_(int64_t{capacity} - kHeader) {}
+    ImageWriter(void *buffer, int32_t capacity) noexcept
+        : base_(static_cast<unsigned char *>(buffer)), capacity_(capacity) {}
 
-    bool has_room(int64_t bytes) const noexcept { return room_ >= bytes; }
-    unsigned char *take(int64_t bytes) noexcept
+    // Whether the bytes before offset end lie within the capacity; never
+    // for a negative capacity.
+    bool fits(int64_t end) const noexcept { return end <= capacity_; }
+
+    // The address that offset stands for, as the image's pointers hold it.
+    template <class T>
+    T *address(int64_t offset) const noexcept
     {
-        unsigned char *at = base_ + cursor_;
-        cursor_ += bytes;
-        room_ -= bytes;
-        return at;
+        return reinterpret_cast<T *>(base_ + offset);
     }
-    unsigned char *at(int64_t offset) const noexcept { return base_ + offset; }
-    int64_t used() const noexcept { return cursor_; }
 
     template <class T>
     void store(int64_t offset, const T &value) const noexcept
@@ -38,23 +37,27 @@ public:
         std::memcpy(base_ + offset, &value, sizeof value);
     }
 
-    // Copies text with its NUL to the cursor and points the field at
-    // record_field there; false when it does not fit.
-    bool put_text(const char *text, int64_t record_field) noexcept
+    void zero(int64_t offset, int64_t bytes) const noexcept
+    {
+        std::memset(base_ + offset, 0, static_cast<std::size_t>(bytes));
+    }
+
+    // Copies text with its NUL to offset at, points the field at offset
+    // field there and moves at past it; false when it does not fit.
+    bool put_text(int64_t &at, int64_t field, const char *text) const noexcept
     {
         const auto bytes = static_cast<int64_t>(std::strlen(text)) + 1;
-        if (!has_room(bytes))
+        if (!fits(at + bytes))
             return false;
-        auto *copy = reinterpret_cast<char *>(take(bytes));
-        std::memcpy(copy, text, static_cast<std::size_t>(bytes));
-        store(record_field, copy);
+        std::memcpy(base_ + at, text, static_cast<std::size_t>(bytes));
+        store(field, address<char>(at));
+        at += bytes;
         return true;
     }
 
 private:
     unsigned char *base_;
-    int64_t room_;
-    int64_t cursor_ = kHeader;
+    int64_t capacity_;
 };
 
 int32_t too_small() noexcept
@@ -73,36 +76,39 @@ int32_t ZEL_CALL ZelText2BinComputerList(FILE *stream, void *buffer, int32_t *si
     if (static_cast<uint32_t>(*size) < static_cast<uint32_t>(kHeader))
         return too_small();
 
-    ZelComputerItem *scratch[zel::kMaxListItems + 1];
+    Entry scratch[zel::kMaxListItems + 1];
     const zel::ScratchItems read{scratch, zel::read_items(stream, scratch, zel::kMaxListItems)};
     const int64_t n = read.count();
 
-    ImageWriter image{buffer, *size};
+    // The image's parts: header, pointer array with its null entry, records,
+    // texts.
+    const int64_t array = kHeader;
+    const int64_t records = array + kPointer * (n + 1);
+    const int64_t texts = records + kRecord * n;
+    const ImageWriter image{buffer, *size};
 
-    const int64_t array_bytes = kPointer * (n + 1);
-    if (!image.has_room(array_bytes))
+    if (!image.fits(records))
         return too_small();
-    const int64_t array = image.used();
-    std::memset(image.take(array_bytes), 0, static_cast<std::size_t>(array_bytes));
-    image.store(offsetof(ZelComputerList, items), reinterpret_cast<Entry *>(image.at(array)));
+    image.zero(array, records - array);
+    image.store(offsetof(ZelComputerList, items), image.address<Entry>(array));
     image.store(offsetof(ZelComputerList, count), static_cast<int32_t>(n));
 
     // Twice the records' size is asked, not once: callers size their
     // buffers by this rule.
-    if (!image.has_room(2 * kRecord * n))
+    if (!image.fits(records + 2 * kRecord * n))
         return too_small();
-    const int64_t records = image.used();
-    std::memset(image.take(kRecord * n), 0, static_cast<std::size_t>(kRecord * n));
+    image.zero(records, texts - records);
 
+    int64_t at = texts;
     for (int64_t i = 0; i < n; ++i) {
         const int64_t record = records + kRecord * i;
-        image.store(array + kPointer * i, reinterpret_cast<Entry>(image.at(record)));
+        image.store(array + kPointer * i, image.address<ZelComputerItem>(record));
         const ZelComputerItem &item = *read.items()[i];
-        if (!image.put_text(item.name, record + offsetof(ZelComputerItem, name)) ||
-            !image.put_text(item.ip, record + offsetof(ZelComputerItem, ip)))
+        if (!image.put_text(at, record + offsetof(ZelComputerItem, name), item.name) ||
+            !image.put_text(at, record + offsetof(ZelComputerItem, ip), item.ip))
             return too_small();
     }
-    *size = static_cast<int32_t>(image.used());
+    *size = static_cast<int32_t>(at);
     return 1;
 }
 

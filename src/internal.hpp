@@ -10,8 +10,6 @@
 
 namespace zel {
 
-// fgets reads at most kLineBufferSize - 1 characters of a line at a time.
-inline constexpr int kLineBufferSize = 4096;
 inline constexpr int32_t kMaxListItems = ZEL_MAX_LIST_ITEMS;
 
 inline int32_t fail_with(unsigned int code) noexcept
@@ -27,36 +25,27 @@ inline void free_and_clear(T *&block, int32_t *count = nullptr) noexcept
     ZelFreeAndClear(&block, count);
 }
 
-template <class T>
-inline T *alloc_array(int32_t entries) noexcept
+// An entry of an item array: lists, scratch arrays and flat images alike.
+using Entry = ZelComputerItem *;
+
+// The bytes of an array of entries. ZelCommon takes 32-bit sizes, which
+// bounds a list at INT32_MAX / sizeof(Entry) - 2 items.
+constexpr std::size_t array_bytes(int32_t entries) noexcept
 {
-    return static_cast<T *>(ZelAlloc(static_cast<int32_t>(sizeof(T)) * entries));
+    return sizeof(Entry) * static_cast<std::size_t>(entries);
 }
 
-// Reads items from stream into items[0 .. capacity) and returns how many
-// were made; entries from there on are not written. The arguments are the
-// caller's to check.
-int32_t read_items(std::FILE *stream, ZelComputerItem **items, int32_t capacity) noexcept;
+// A new array of entries from ZelCommon, or null.
+inline Entry *alloc_entries(int32_t entries) noexcept
+{
+    return static_cast<Entry *>(ZelAlloc(static_cast<int32_t>(array_bytes(entries))));
+}
 
-// Owns items made into a scratch array and releases those it still holds
-// when it goes out of scope, so every early return leaves nothing behind.
-class ScratchItems {
-public:
-    ScratchItems(ZelComputerItem **items, int32_t count) noexcept
-        : items_(items), count_(count) {}
-    ScratchItems(const ScratchItems &) = delete;
-    ScratchItems &operator=(const ScratchItems &) = delete;
-    ~ScratchItems() { ZelDeleteComputerItemArray(items_, count_); }
-
-    ZelComputerItem *const *items() const noexcept { return items_; }
-    int32_t count() const noexcept { return count_; }
-
-    // The items now belong to someone else.
-    void hand_over() noexcept { count_ = 0; }
-
-private:
-    ZelComputerItem **items_;
-    int32_t count_;
-};
+// items resized to entries entries by ZelCommon, or null with items as it
+// was.
+inline Entry *realloc_entries(Entry *items, int32_t entries) noexcept
+{
+    return static_cast<Entry *>(ZelRealloc(items, static_cast<int32_t>(array_bytes(entries))));
+}
 
 } // namespace zel

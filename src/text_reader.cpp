@@ -1,5 +1,5 @@
 // Reading the computer list text file: one "IP<TAB>name" line per item.
-#include "internal.hpp"
+#include "text_reader.hpp"
 
 #include <cstring>
 
@@ -52,7 +52,7 @@ bool parse_computer_line(char *line, ZelComputerItem **slot) noexcept
 
 } // namespace
 
-int32_t read_items(std::FILE *stream, ZelComputerItem **items, int32_t capacity) noexcept
+int32_t read_items(std::FILE *stream, Entry *items, int32_t capacity) noexcept
 {
     char line[kLineBufferSize];
     int32_t n = 0;
@@ -75,7 +75,7 @@ int32_t ZEL_CALL ZelCreateComputerItemArray(FILE *stream, ZelComputerItem **item
 {
     if (stream == nullptr || items == nullptr || count == nullptr || *count < 0)
         return zel::fail_with(ERROR_INVALID_PARAMETER);
-    std::memset(items, 0, sizeof(*items) * static_cast<std::size_t>(*count));
+    std::memset(items, 0, zel::array_bytes(*count));
     *count = zel::read_items(stream, items, *count);
     return 1;
 }
@@ -90,16 +90,16 @@ int32_t ZEL_CALL ZelCreateComputerList(FILE *stream, ZelComputerList **slot)
     if (*slot == nullptr)
         return 0;
 
-    ZelComputerItem *scratch[zel::kMaxListItems + 1];
+    zel::Entry scratch[zel::kMaxListItems + 1];
     zel::ScratchItems read{scratch, zel::read_items(stream, scratch, zel::kMaxListItems)};
     const int32_t n = read.count();
 
-    auto **items = zel::alloc_array<ZelComputerItem *>(n + 1);
+    zel::Entry *items = zel::alloc_entries(n + 1);
     if (items == nullptr) {
         zel::free_and_clear(*slot);
         return 0;
     }
-    std::memcpy(items, scratch, sizeof(*items) * static_cast<std::size_t>(n));
+    std::memcpy(items, scratch, zel::array_bytes(n));
     items[n] = nullptr;
     read.hand_over();
 

@@ -1,5 +1,7 @@
-// Every request to ZelCommon failed in turn, as SQLite's malloc tests do:
-// nothing crashes, nothing leaks, and the result is what the contract says.
+// Every request to ZelCommon failed in turn, once or from then on, as
+// SQLite's malloc tests do: nothing crashes, nothing leaks, and the result
+// is what the contract says.
+#include "sweep.hpp"
 #include "test_support.hpp"
 
 #include <cstring>
@@ -11,15 +13,6 @@ namespace {
 constexpr int kLines = 300;
 constexpr long kItemRequests = 3; // the record and its two texts
 
-std::string many_lines()
-{
-    std::string text;
-    for (int i = 0; i < kLines; ++i)
-        text += "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "\tnode-" +
-                std::to_string(i) + "\n";
-    return text;
-}
-
 Computers all_but(const Computers &all, long dropped)
 {
     Computers out = all;
@@ -27,130 +20,143 @@ Computers all_but(const Computers &all, long dropped)
     return out;
 }
 
-// Runs operation once to count its requests, then once for each request
-// with that one failing; check sees the request number of each run.
-// Returns how many failure points were run.
-long sweep(const std::function<void()> &operation, const std::function<void(long)> &check)
+Computers first(const Computers &all, long kept)
 {
-    ZelDoubleReset();
-    operation();
-    const long requests = ZelDoubleRequests();
-    EXPECT_EQ(ZelDoubleLiveBlocks(), 0) << "the clean run leaks";
-    for (long failing = 1; failing <= requests; ++failing) {
-        SCOPED_TRACE("request " + std::to_string(failing) + " of " + std::to_string(requests));
-        ZelDoubleReset();
-        ZelDoubleFailRequest(failing);
-        check(failing);
-        EXPECT_EQ(ZelDoubleLiveBlocks(), 0);
-        if (::testing::Test::HasFailure())
-            break; // one failure point tells the story
-    }
-    return requests;
+    return Computers(all.begin(), all.begin() + kept);
 }
 
-class AllocationFailure : public ZelTest {
+// The computers a read keeps when request `failing` fails: once, the line
+// of that request is dropped; from then on, that line and all after it.
+Computers read_when(const Computers &all, Failing mode, long failing_item_request)
+{
+    const long item = failing_item_request / kItemRequests;
+    return mode == Failing::Once ? all_but(all, item) : first(all, item);
+}
+
+class AllocationFailure : public ZelTest, public ::testing::WithParamInterface<Failing> {
 protected:
-    const std::string input_ = many_lines();
+    const std::string input_ = numbered_lines(0, kLines);
     const Computers all_ = computers_of(*read_list(input_));
 };
 
-TEST_F(AllocationFailure, ReadingAnArray)
+TEST_P(AllocationFailure, ReadingAnArray)
 {
     std::vector<ZelComputerItem *> items(kLines);
-    auto read = [&] {
+    const long points = sweep(GetParam(), [&](const FailurePoint &at) {
         Stream stream{input_};
         int32_t count = kLines;
-        EXPECT_EQ(ZelCreateComputerItemArray(stream, items.data(), &count), 1);
-        return count;
-    };
-    const long points = sweep([&] { ZelDeleteComputerItemArray(items.data(), read()); },
-                              [&](long failing) {
-                                  const int32_t count = read();
-                                  EXPECT_EQ(computers_of(items.data(), count),
-                                            all_but(all_, (failing - 1) / kItemRequests));
-                                  ZelDeleteComputerItemArray(items.data(), count);
-                              });
-    EXPECT_EQ(points, kItemRequests * kLines);
-}
-
-TEST_F(AllocationFailure, ReadingAList)
-{
-    const long points = sweep(
-        [&] { List list = read_list(input_); },
-        [&](long failing) {
-            Stream stream{input_};
-            ZelComputerList *slot = nullptr;
-            const int32_t result = ZelCreateComputerList(stream, &slot);
-            List list{slot};
-            // The list record comes first and its array last; either failing
-            // fails the call. An item's request only drops its line.
-            if (failing == 1 || failing == 2 + kItemRequests * kLines) {
-                EXPECT_EQ(result, 0);
-                EXPECT_EQ(slot, nullptr);
-                return;
-            }
-            ASSERT_EQ(result, 1);
-            EXPECT_EQ(computers_of(*list), all_but(all_, (failing - 2) / kItemRequests));
-            expect_well_formed(*list);
-        });
-    EXPECT_EQ(points, 2 + kItemRequests * kLines);
-}
-
-TEST_F(AllocationFailure, LayingOutAFlatImage)
-{
-    std::vector<unsigned char> buffer(64 * 1024);
-    auto lay_out = [&] {
-        Stream stream{input_};
-        int32_t size = static_cast<int32_t>(buffer.size());
-        return ZelText2BinComputerList(stream, buffer.data(), &size);
-    };
-    const long points = sweep([&] { EXPECT_EQ(lay_out(), 1); }, [&](long failing) {
-        ASSERT_EQ(lay_out(), 1);
-        ZelComputerList header;
-        std::memcpy(&header, buffer.data(), sizeof header);
-        EXPECT_EQ(computers_of(header.items, header.count),
-                  all_but(all_, (failing - 1) / kItemRequests));
+        at.arm();
+        ASSERT_EQ(ZelCreateComputerItemArray(stream, items.data(), &count), 1);
+        EXPECT_EQ(computers_of(items.data(), count),
+                  at.fired() ? read_when(all_, GetParam(), at.request() - 1) : all_);
+        ZelDeleteComputerItemArray(items.data(), count);
     });
     EXPECT_EQ(points, kItemRequests * kLines);
 }
 
-// Each edit on a list of many items; a failed one leaves the list exactly
-// as it was.
-TEST_F(AllocationFailure, Editing)
+TEST_P(AllocationFailure, ReadingAList)
 {
+    const long array_request = 2 + kItemRequests * kLines;
+    const long points = sweep(GetParam(), [&](const FailurePoint &at) {
+        Stream stream{input_};
+        ZelComputerList *slot = nullptr;
+        SetLastError(kSentinelError);
+        at.arm();
+        const int32_t result = ZelCreateComputerList(stream, &slot);
+        List list{slot};
+        if (!at.fired()) {
+            ASSERT_EQ(result, 1);
+            EXPECT_EQ(computers_of(*list), all_);
+            return;
+        }
+        // The list record comes first and its array last; either failing
+        // fails the call, and memory that stays short fails the array too.
+        // An item's request only drops its line.
+        if (at.request() == 1 || at.request() == array_request ||
+            GetParam() == Failing::FromThenOn) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(slot, nullptr);
+            EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+            return;
+        }
+        ASSERT_EQ(result, 1);
+        EXPECT_EQ(computers_of(*list), all_but(all_, (at.request() - 2) / kItemRequests));
+        expect_well_formed(*list);
+    });
+    EXPECT_EQ(points, array_request);
+}
+
+TEST_P(AllocationFailure, LayingOutAFlatImage)
+{
+    std::vector<unsigned char> buffer(64 * 1024);
+    const long points = sweep(GetParam(), [&](const FailurePoint &at) {
+        Stream stream{input_};
+        int32_t size = static_cast<int32_t>(buffer.size());
+        at.arm();
+        ASSERT_EQ(ZelText2BinComputerList(stream, buffer.data(), &size), 1);
+        ZelComputerList header;
+        std::memcpy(&header, buffer.data(), sizeof header);
+        EXPECT_EQ(computers_of(header.items, header.count),
+                  at.fired() ? read_when(all_, GetParam(), at.request() - 1) : all_);
+    });
+    EXPECT_EQ(points, kItemRequests * kLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failing, AllocationFailure,
+                         ::testing::Values(Failing::Once, Failing::FromThenOn),
+                         [](const auto &param) {
+                             return param.param == Failing::Once ? "Once" : "FromThenOn";
+                         });
+
+using Editing = ZelTest;
+
+// Each edit on a list of many items: the failure points it has, and a failed
+// one leaves the list exactly as it was, with ZelCommon's code.
+TEST_F(Editing, EveryFailurePointLeavesTheListAsItWas)
+{
+    const std::string input = numbered_lines(0, kLines);
     struct Edit {
         const char *what;
+        Failing mode;
+        long points;
         std::function<int32_t(ZelComputerList *)> run;
-        Computers after;
     };
-    Computers appended = all_;
-    appended.emplace_back("10.9.9.9", "new");
-    Computers renamed = all_;
-    renamed[7].second = "a-longer-name-for-node-7";
+    auto append = [](ZelComputerList *l) { return ZelAddComputerItem(l, "new", "10.9.9.9"); };
+    auto rename = [](ZelComputerList *l) {
+        return ZelAddComputerItem(l, "a-longer-name-for-host7", "10.0.0.7");
+    };
+    auto remove = [](ZelComputerList *l) { return ZelRemoveComputerItem(l, "", "10.0.0.7"); };
+    auto remove2 = [](ZelComputerList *l) { return ZelRemoveComputerItem2(l, "HOST7"); };
     const Edit edits[] = {
-        {"append", [](ZelComputerList *l) { return ZelAddComputerItem(l, "new", "10.9.9.9"); }, appended},
-        {"rename", [](ZelComputerList *l) { return ZelAddComputerItem(l, "a-longer-name-for-node-7", "10.1.0.7"); }, renamed},
-        {"remove", [](ZelComputerList *l) { return ZelRemoveComputerItem(l, "", "10.1.0.7"); }, all_but(all_, 7)},
-        {"remove2", [](ZelComputerList *l) { return ZelRemoveComputerItem2(l, "NODE-7"); }, all_but(all_, 7)},
+        {"append", Failing::Once, 4, append},   // the item's three, one resize
+        {"append", Failing::FromThenOn, 4, append},
+        {"rename", Failing::Once, 1, rename},   // the name's resize
+        {"rename", Failing::FromThenOn, 1, rename},
+        {"remove", Failing::Once, 0, remove},
+        {"remove", Failing::FromThenOn, 0, remove},
+        {"remove2", Failing::Once, 0, remove2},
+        {"remove2", Failing::FromThenOn, 0, remove2},
     };
     for (const Edit &edit : edits) {
-        SCOPED_TRACE(edit.what);
-        sweep(
-            [&] {
-                List list = read_list(input_);
-                ZelDoubleReset();
-                EXPECT_EQ(edit.run(list.get()), 1);
-                EXPECT_EQ(computers_of(*list), edit.after);
-            },
-            [&](long failing) {
-                ZelDoubleFailRequest(0); // the list is read whole first
-                List list = read_list(input_);
-                ZelDoubleReset();
-                ZelDoubleFailRequest(failing);
-                EXPECT_EQ(edit.run(list.get()), 0);
-                EXPECT_EQ(computers_of(*list), all_);
-                expect_well_formed(*list);
-            });
+        SCOPED_TRACE(std::string(edit.what) +
+                     (edit.mode == Failing::Once ? ", once" : ", from then on"));
+        const long points = sweep(edit.mode, [&](const FailurePoint &at) {
+            List list = read_list(input);
+            const Snapshot before{*list};
+            SetLastError(kSentinelError);
+            at.arm();
+            const int32_t result = edit.run(list.get());
+            if (!at.fired()) {
+                EXPECT_EQ(result, 1);
+                EXPECT_NE(Snapshot{*list}, before) << "the edit changed nothing";
+                return;
+            }
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+            EXPECT_EQ(Snapshot{*list}, before);
+            expect_well_formed(*list);
+        });
+        EXPECT_EQ(points, edit.points);
     }
 }
 

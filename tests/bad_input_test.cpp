@@ -43,16 +43,13 @@ TEST_F(BadInput, AOneMegabyteLineIsReadInPieces)
 
 TEST_F(BadInput, AHundredThousandLines)
 {
-    std::string text;
-    for (int i = 0; i < 100000; ++i)
-        text += std::to_string(i) + "\th" + std::to_string(i) + "\n";
-    Stream stream{text};
+    Stream stream{numbered_lines(0, 100000)};
     ZelComputerList *raw = nullptr;
     ASSERT_EQ(ZelCreateComputerList(stream, &raw), 1);
     List list{raw};
     EXPECT_EQ(list->count, 4096);
     expect_well_formed(*list);
-    EXPECT_EQ(stream.rest().substr(0, 12), "4097\th4097\n4");
+    EXPECT_EQ(stream.rest().substr(0, 30), numbered_lines(4097, 4099).substr(0, 30));
 }
 
 TEST_F(BadInput, OnlyTabsAndEmptyLines)

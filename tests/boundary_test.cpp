@@ -1,6 +1,7 @@
 // The module's edge: null arguments, the last-error code, and threads.
 #include "test_support.hpp"
 
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -82,6 +83,44 @@ TEST_F(NullArguments, SuccessDoesNotClearTheLastError)
     EXPECT_EQ(GetLastError(), kSentinelError) << "releasing an item";
     ZelDeleteComputerList(&list);
     EXPECT_EQ(GetLastError(), kSentinelError) << "releasing a list";
+}
+
+// The reader keeps its place in a line per call: a caller's own strtok
+// sequence, begun before a read on the same thread, goes on where it was
+// after it. A reader that shared strtok's position would cut it short.
+using Tokenizer = ZelTest;
+
+TEST_F(Tokenizer, ACallersStrtokKeepsItsPlaceAcrossEachReader)
+{
+    const std::string input = "10.0.0.1\tPC-A\n10.0.0.2\tPC-B\tspare\n";
+    const std::function<void()> readers[] = {
+        [&] { List list = read_list(input); EXPECT_EQ(list->count, 2); },
+        [&] {
+            Stream stream{input};
+            ZelComputerItem *items[2];
+            int32_t count = 2;
+            ASSERT_EQ(ZelCreateComputerItemArray(stream, items, &count), 1);
+            EXPECT_EQ(count, 2);
+            ZelDeleteComputerItemArray(items, count);
+        },
+        [&] {
+            Stream stream{input};
+            std::vector<unsigned char> buffer(1024);
+            int32_t size = static_cast<int32_t>(buffer.size());
+            EXPECT_EQ(ZelText2BinComputerList(stream, buffer.data(), &size), 1);
+        },
+    };
+    for (const auto &read : readers) {
+        char mine[] = "alpha,beta,gamma";
+        ASSERT_STREQ(std::strtok(mine, ","), "alpha");
+        read();
+        const char *next = std::strtok(nullptr, ",");
+        ASSERT_NE(next, nullptr) << "the reader moved strtok's position";
+        EXPECT_STREQ(next, "beta");
+        const char *last = std::strtok(nullptr, ",");
+        ASSERT_NE(last, nullptr);
+        EXPECT_STREQ(last, "gamma");
+    }
 }
 
 // Readers on several threads at once get what one thread gets, and each

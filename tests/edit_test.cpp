@@ -8,25 +8,6 @@ namespace {
 
 constexpr int32_t kEntry = sizeof(ZelComputerItem *);
 
-// Everything a failed edit must leave as it was.
-struct Snapshot {
-    explicit Snapshot(const ZelComputerList &list)
-        : items(list.items), count(list.count), computers(computers_of(list))
-    {
-        for (int32_t i = 0; i < list.count; ++i) {
-            records.push_back(list.items[i]);
-            names.push_back(list.items[i]->name);
-        }
-    }
-    bool operator==(const Snapshot &) const = default;
-
-    ZelComputerItem **items;
-    int32_t count;
-    Computers computers;
-    std::vector<ZelComputerItem *> records;
-    std::vector<char *> names;
-};
-
 const char kThree[] = "10.0.0.1\tPC-A\n10.0.0.2\tPC-B\n10.0.0.3\tPC-C\n";
 
 using Add = ZelTest;
@@ -45,11 +26,8 @@ TEST_F(Add, NewIpAddressAppendsWithExactlyOneResize)
 
 TEST_F(Add, ToAListWithoutAnArray)
 {
-    auto *raw = static_cast<ZelComputerList *>(ZelAlloc(sizeof(ZelComputerList)));
-    ASSERT_NE(raw, nullptr);
-    raw->items = nullptr;
-    raw->count = 0;
-    List list{raw};
+    List list = list_without_array();
+    ASSERT_NE(list, nullptr);
     ASSERT_EQ(ZelAddComputerItem(list.get(), "PC-A", "10.0.0.1"), 1);
     EXPECT_EQ(computers_of(*list), (Computers{{"10.0.0.1", "PC-A"}}));
     EXPECT_EQ(ZelDoubleBlockSize(list->items), kEntry * 2);
@@ -91,21 +69,19 @@ TEST_F(Add, SameIpAddressTwiceLeavesOneItemNamedByTheSecond)
     EXPECT_STREQ(list->items[3]->name, "second");
 }
 
-TEST_F(Add, FailedAppendLeavesTheListAsItWas)
+// Only an IP address renames: one equal to another item's name, in any
+// case, is a new computer.
+TEST_F(Add, IpAddressEqualToANameAppends)
 {
     List list = read_list(kThree);
-    const Snapshot before{*list};
-    const long live = ZelDoubleLiveBlocks();
-    for (long failing = 1; failing <= 4; ++failing) {
-        SCOPED_TRACE(failing);
-        ZelDoubleReset();
-        ZelDoubleFailRequest(failing);
-        SetLastError(kSentinelError);
-        EXPECT_EQ(ZelAddComputerItem(list.get(), "PC-D", "10.0.0.4"), 0);
-        EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
-        EXPECT_EQ(Snapshot{*list}, before);
-        EXPECT_EQ(ZelDoubleLiveBlocks(), live);
+    for (const char *ip : {"PC-B", "pc-b"}) {
+        SCOPED_TRACE(ip);
+        ASSERT_EQ(ZelAddComputerItem(list.get(), "new", ip), 1);
     }
+    EXPECT_EQ(computers_of(*list), (Computers{{"10.0.0.1", "PC-A"}, {"10.0.0.2", "PC-B"},
+                                              {"10.0.0.3", "PC-C"}, {"PC-B", "new"},
+                                              {"pc-b", "new"}}));
+    expect_well_formed(*list);
 }
 
 // The rename keeps the old name when its block cannot be resized, where

@@ -55,17 +55,37 @@ TEST_F(Find, RulesAsATable)
     }
 }
 
+// Puts the C library's character classes back when the test ends, however
+// it ends.
+class LocaleGuard {
+public:
+    LocaleGuard() : previous_(std::setlocale(LC_CTYPE, nullptr)) {}
+    LocaleGuard(const LocaleGuard &) = delete;
+    LocaleGuard &operator=(const LocaleGuard &) = delete;
+    ~LocaleGuard() { std::setlocale(LC_CTYPE, previous_.c_str()); }
+
+private:
+    std::string previous_;
+};
+
+// Whether tolower folds beyond ASCII here. The byte is read at run time:
+// a compiler may fold tolower of a constant as the C locale would.
+bool locale_folds_latin1()
+{
+    volatile int e_acute = 0xC9;
+    return std::tolower(e_acute) == 0xE9;
+}
+
 TEST_F(Find, FoldingIgnoresTheLocale)
 {
     List list = read_list(kFile);
-    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
-    if (std::setlocale(LC_CTYPE, "de_DE.ISO-8859-1") == nullptr &&
-        std::setlocale(LC_CTYPE, "German_Germany.1252") == nullptr)
-        GTEST_SKIP() << "no Latin-1 locale on this machine";
-    EXPECT_EQ(std::tolower(0xC9), 0xE9) << "this locale folds beyond ASCII";
+    const LocaleGuard guard;
+    if ((std::setlocale(LC_CTYPE, "de_DE.ISO-8859-1") == nullptr &&
+         std::setlocale(LC_CTYPE, "German_Germany.1252") == nullptr) ||
+        !locale_folds_latin1())
+        GTEST_SKIP() << "no Latin-1 locale that folds \\xC9 on this machine";
     EXPECT_EQ(ZelFindItem_Similar("\xE9", list->items, list->count), -1);
     EXPECT_EQ(ZelFindItem_Similar("pc-b", list->items, list->count), 3);
-    std::setlocale(LC_CTYPE, previous.c_str());
 }
 
 TEST_F(Find, CountsAndArraysThatHoldNothing)

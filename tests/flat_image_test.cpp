@@ -178,11 +178,13 @@ TEST_F(FlatImage, TooSmallForTheHeaderReadsNothingAndWritesNothing)
     }
 }
 
+// From exactly the header's size on, and for every negative capacity, the
+// stream is read to its end before the call fails.
 TEST_F(FlatImage, FailureAfterReadingLeavesTheStreamAtItsEnd)
 {
     const std::string input = "1\ta\n2\tb\n";
     const int32_t too_small_for_the_array = static_cast<int32_t>(H + 2 * P);
-    for (int32_t capacity : {too_small_for_the_array, -1, INT32_MIN}) {
+    for (int32_t capacity : {static_cast<int32_t>(H), too_small_for_the_array, -1, INT32_MIN}) {
         SCOPED_TRACE(capacity);
         Buffer buffer{64};
         const auto before = buffer.snapshot();
@@ -243,9 +245,7 @@ TEST_F(FlatImage, LookupsAgreeWithAListReadFromTheSameInput)
 
 TEST_F(FlatImage, HoldsAtMost4096Items)
 {
-    std::string input;
-    for (int i = 0; i < 4100; ++i)
-        input += std::to_string(i) + "\th\n";
+    const std::string input = numbered_lines(0, 4100);
     std::vector<unsigned char> buffer(256 * 1024);
     int32_t size = static_cast<int32_t>(buffer.size());
     Stream stream{input};
@@ -254,8 +254,8 @@ TEST_F(FlatImage, HoldsAtMost4096Items)
     std::memcpy(&header, buffer.data(), sizeof header);
     EXPECT_EQ(header.count, 4096);
     EXPECT_EQ(header.items[4096], nullptr);
-    EXPECT_STREQ(header.items[4095]->ip, "4095");
-    EXPECT_EQ(stream.rest(), "4097\th\n4098\th\n4099\th\n");
+    EXPECT_STREQ(header.items[4095]->name, "host4095");
+    EXPECT_EQ(stream.rest(), numbered_lines(4097, 4100));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Making and releasing items, item arrays and lists.
+#include "sweep.hpp"
 #include "test_support.hpp"
 
 #include <cstring>
@@ -33,13 +34,20 @@ TEST_F(Records, EmptyTextsMakeAnItem)
 
 TEST_F(Records, ItemThatCannotBeMadeLeavesNothing)
 {
-    for (long failing = 1; failing <= 3; ++failing) {
-        SCOPED_TRACE(failing);
-        ZelDoubleFailRequest(failing);
-        SetLastError(kSentinelError);
-        EXPECT_EQ(ZelCreateComputerItem("PC-A", "10.0.0.5"), nullptr);
-        EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY) << "ZelCommon's code stands";
-        EXPECT_EQ(ZelDoubleLiveBlocks(), 0);
+    for (Failing mode : {Failing::Once, Failing::FromThenOn}) {
+        const long points = sweep(mode, [](const FailurePoint &at) {
+            SetLastError(kSentinelError);
+            at.arm();
+            ZelComputerItem *item = ZelCreateComputerItem("PC-A", "10.0.0.5");
+            if (!at.fired()) {
+                ASSERT_NE(item, nullptr);
+                ZelDeleteComputerItem(&item);
+                return;
+            }
+            EXPECT_EQ(item, nullptr);
+            EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY) << "ZelCommon's code stands";
+        });
+        EXPECT_EQ(points, 3) << "the record and its two texts";
     }
     // Both copies are tried even when the first one fails.
     ZelDoubleReset();
@@ -86,10 +94,8 @@ TEST_F(Records, ArrayReleaseSkipsNullsAndKeepsTheArray)
 
 TEST_F(Records, ListWithoutArrayReleasesOnlyItsRecord)
 {
-    auto *list = static_cast<ZelComputerList *>(ZelAlloc(sizeof(ZelComputerList)));
+    ZelComputerList *list = list_without_array().release();
     ASSERT_NE(list, nullptr);
-    list->items = nullptr;
-    list->count = 0;
     ZelDeleteComputerList(&list);
     EXPECT_EQ(list, nullptr);
 }

@@ -1,4 +1,5 @@
 // Reading computer list text files into arrays and lists.
+#include "sweep.hpp"
 #include "test_support.hpp"
 
 #include <string>
@@ -141,16 +142,6 @@ TEST_F(ItemArray, ItemThatCannotBeMadeSkipsItsLine)
     ZelDeleteComputerItemArray(items, count);
 }
 
-// n numbered lines "10.0.<i/256>.<i%256>\thost<i>".
-std::string numbered_lines(int from, int to)
-{
-    std::string text;
-    for (int i = from; i < to; ++i)
-        text += "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "\thost" +
-                std::to_string(i) + "\n";
-    return text;
-}
-
 using ListReader = ZelTest;
 
 TEST_F(ListReader, ReadsAtMost4096ItemsAndStopsAfterTheDroppedLine)
@@ -195,34 +186,32 @@ TEST_F(ListReader, EveryFailedRequestLeavesNothingOrDropsOneLine)
 {
     const std::string input = "1\ta\n2\tb\n3\tc\n";
     const Computers all{{"1", "a"}, {"2", "b"}, {"3", "c"}};
-    {
-        List clean = read_list(input);
-    }
-    const long requests = ZelDoubleRequests();
-    ASSERT_EQ(requests, 1 + 3 * 3 + 1);
-
-    for (long failing = 1; failing <= requests; ++failing) {
-        SCOPED_TRACE(failing);
+    constexpr long kRequests = 1 + 3 * 3 + 1;
+    const long points = sweep(Failing::Once, [&](const FailurePoint &at) {
         Stream stream{input};
         ZelComputerList *slot = nullptr;
-        ZelDoubleReset();
-        ZelDoubleFailRequest(failing);
         SetLastError(kSentinelError);
+        at.arm();
         const int32_t result = ZelCreateComputerList(stream, &slot);
-        if (failing == 1 || failing == requests) {
+        List list{slot};
+        if (!at.fired()) {
+            ASSERT_EQ(result, 1);
+            EXPECT_EQ(computers_of(*list), all);
+            return;
+        }
+        if (at.request() == 1 || at.request() == kRequests) {
             EXPECT_EQ(result, 0);
             EXPECT_EQ(slot, nullptr);
             EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
-            EXPECT_EQ(ZelDoubleLiveBlocks(), 0);
-            continue;
+            return;
         }
         ASSERT_EQ(result, 1);
-        List list{slot};
         Computers expected = all;
-        expected.erase(expected.begin() + (failing - 2) / 3);
+        expected.erase(expected.begin() + (at.request() - 2) / 3);
         EXPECT_EQ(computers_of(*list), expected);
         expect_well_formed(*list);
-    }
+    });
+    EXPECT_EQ(points, kRequests);
 }
 
 } // namespace

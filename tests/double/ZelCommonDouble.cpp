@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <unordered_map>
 
@@ -14,24 +15,55 @@ namespace {
 constexpr unsigned char kFreshByte = 0xA5;
 constexpr unsigned char kReleasedByte = 0xDD; // a stale read sees this
 
-struct Heap {
-    std::mutex mutex;
-    std::unordered_map<const void *, int32_t> live;
-    long requests = 0;
-    long fail_at = 0;
-};
-
-Heap &heap()
-{
-    static Heap instance;
-    return instance;
-}
+// Released blocks stay poisoned this long before the host heap gets them
+// back, so that a read after release sees the poison on every platform.
+constexpr std::size_t kQuarantineBlocks = 256;
 
 [[noreturn]] void die(const char *what, const void *block)
 {
     std::fprintf(stderr, "ZelCommon double: %s %p\n", what, block);
     std::fflush(stderr);
     std::abort();
+}
+
+struct Released {
+    unsigned char *block;
+    int32_t size;
+};
+
+// A block leaves quarantine only with its poison intact: anything else was
+// a write after release.
+void free_released(const Released &r)
+{
+    for (int32_t i = 0; i < r.size; ++i)
+        if (r.block[i] != kReleasedByte)
+            die("write after release into", r.block);
+    std::free(r.block);
+}
+
+struct Heap {
+    Heap() = default;
+    Heap(const Heap &) = delete;
+    Heap &operator=(const Heap &) = delete;
+    ~Heap()
+    {
+        for (const Released &r : quarantine)
+            free_released(r);
+    }
+
+    std::mutex mutex;
+    std::unordered_map<const void *, int32_t> live;
+    std::deque<Released> quarantine;
+    long requests = 0;
+    long fail_at = 0;
+    bool fail_later_too = false;
+    long failures = 0;
+};
+
+Heap &heap()
+{
+    static Heap instance;
+    return instance;
 }
 
 // The bookkeeping (a contended mutex on Windows) may touch the last-error
@@ -46,16 +78,17 @@ private:
     unsigned int code_;
 };
 
-// Counts one request; false when it is the one armed to fail.
+// Counts one request; false when it is armed to fail.
 bool grant(Heap &h, LastErrorKeeper &keeper)
 {
     ++h.requests;
-    if (h.fail_at != 0 && h.requests == h.fail_at) {
-        h.fail_at = 0;
-        keeper.fail();
-        return false;
-    }
-    return true;
+    const bool fails = h.fail_at != 0 &&
+                       (h.requests == h.fail_at || (h.fail_later_too && h.requests > h.fail_at));
+    if (!fails)
+        return true;
+    ++h.failures;
+    keeper.fail();
+    return false;
 }
 
 void *fresh_block(Heap &h, int32_t size)
@@ -76,7 +109,11 @@ int32_t release(Heap &h, void *block)
     const int32_t size = found->second;
     h.live.erase(found);
     std::memset(block, kReleasedByte, static_cast<std::size_t>(size));
-    std::free(block);
+    h.quarantine.push_back({static_cast<unsigned char *>(block), size});
+    if (h.quarantine.size() > kQuarantineBlocks) {
+        free_released(h.quarantine.front());
+        h.quarantine.pop_front();
+    }
     return size;
 }
 
@@ -157,6 +194,8 @@ void ZEL_CALL ZelDoubleReset(void)
     std::lock_guard lock{h.mutex};
     h.requests = 0;
     h.fail_at = 0;
+    h.fail_later_too = false;
+    h.failures = 0;
 }
 
 long ZEL_CALL ZelDoubleRequests(void)
@@ -178,6 +217,22 @@ void ZEL_CALL ZelDoubleFailRequest(long nth)
     Heap &h = heap();
     std::lock_guard lock{h.mutex};
     h.fail_at = nth == 0 ? 0 : h.requests + nth;
+    h.fail_later_too = false;
+}
+
+void ZEL_CALL ZelDoubleFailFrom(long nth)
+{
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    h.fail_at = nth == 0 ? 0 : h.requests + nth;
+    h.fail_later_too = nth != 0;
+}
+
+long ZEL_CALL ZelDoubleFailures(void)
+{
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    return h.failures;
 }
 
 int32_t ZEL_CALL ZelDoubleBlockSize(const void *block)

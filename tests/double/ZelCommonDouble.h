@@ -3,8 +3,10 @@
  * the same name, which the unchanged library loads in the tests. It checks
  * every release against the blocks it gave out (an unknown or repeated
  * release aborts), moves every block it resizes, fills new bytes with 0xA5
- * and released ones with 0xDD, and can fail any one request: ZelAlloc,
- * ZelRealloc and ZelStrDup each count as one.
+ * and released ones with 0xDD, and keeps the last 256 released blocks
+ * poisoned before giving them back to the host heap (a write into one
+ * aborts). It can fail any one request, or one and every later one:
+ * ZelAlloc, ZelRealloc and ZelStrDup each count as one.
  */
 #ifndef ZEL_COMMON_DOUBLE_H
 #define ZEL_COMMON_DOUBLE_H
@@ -15,7 +17,7 @@
 extern "C" {
 #endif
 
-/* Restarts the request count and disarms any armed failure. */
+/* Restarts the request and failure counts and disarms any armed failure. */
 ZEL_COMMON_API void ZEL_CALL ZelDoubleReset(void);
 
 /* Requests since the last reset. */
@@ -26,6 +28,13 @@ ZEL_COMMON_API long ZEL_CALL ZelDoubleLiveBlocks(void);
 
 /* Makes the nth request from now fail (1: the next); 0 disarms. */
 ZEL_COMMON_API void ZEL_CALL ZelDoubleFailRequest(long nth);
+
+/* Makes the nth request from now and every later one fail, like memory
+ * that stays short; 0 disarms. */
+ZEL_COMMON_API void ZEL_CALL ZelDoubleFailFrom(long nth);
+
+/* Requests failed on purpose since the last reset. */
+ZEL_COMMON_API long ZEL_CALL ZelDoubleFailures(void);
 
 /* The size in bytes of a live block, or -1 when block is not one. */
 ZEL_COMMON_API int32_t ZEL_CALL ZelDoubleBlockSize(const void *block);

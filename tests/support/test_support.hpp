@@ -1,5 +1,6 @@
-// What every library test shares: streams made from bytes, lists that
-// release themselves, and a fixture that proves nothing leaked.
+// What every library test shares: streams made from bytes, numbered input
+// lines, lists that release themselves, lists built by hand, snapshots of a
+// list, and a fixture that proves nothing leaked.
 #pragma once
 
 #include "ZelCommonDouble.h"
@@ -117,6 +118,50 @@ inline List read_list(const std::string &text)
     EXPECT_EQ(ZelCreateComputerList(stream, &list), 1);
     return List{list};
 }
+
+// Lines from to to - 1 of a list file: "10.0.<i / 256>.<i % 256>\thost<i>".
+inline std::string numbered_lines(int from, int to)
+{
+    std::string text;
+    for (int i = from; i < to; ++i)
+        text += "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "\thost" +
+                std::to_string(i) + "\n";
+    return text;
+}
+
+// A list record made by hand from a ZelCommon block, as a caller may make
+// one: no array, count 0.
+inline List list_without_array()
+{
+    auto *list = static_cast<ZelComputerList *>(ZelAlloc(sizeof(ZelComputerList)));
+    if (list == nullptr) {
+        ADD_FAILURE() << "ZelAlloc failed";
+        return List{};
+    }
+    list->items = nullptr;
+    list->count = 0;
+    return List{list};
+}
+
+// Everything a failed edit must leave as it was: the array, the count, the
+// records, their name blocks and the texts.
+struct Snapshot {
+    explicit Snapshot(const ZelComputerList &list)
+        : items(list.items), count(list.count), computers(computers_of(list))
+    {
+        for (int32_t i = 0; i < list.count; ++i) {
+            records.push_back(list.items[i]);
+            names.push_back(list.items[i] != nullptr ? list.items[i]->name : nullptr);
+        }
+    }
+    bool operator==(const Snapshot &) const = default;
+
+    ZelComputerItem **items;
+    int32_t count;
+    Computers computers;
+    std::vector<ZelComputerItem *> records;
+    std::vector<char *> names;
+};
 
 // Fails a test that leaves a block of ZelCommon behind, and makes each
 // test start with a clean request count and no armed failure.

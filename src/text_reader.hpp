@@ -1,0 +1,37 @@
+// The array reader that the list builders and the flat image share, and the
+// guard that releases what it made.
+#pragma once
+
+#include "internal.hpp"
+
+namespace zel {
+
+// fgets reads at most kLineBufferSize - 1 characters of a line at a time.
+inline constexpr int kLineBufferSize = 4096;
+
+// Reads items from stream into items[0 .. capacity) and returns how many
+// were made; entries from there on are not written. The arguments are the
+// caller's to check.
+int32_t read_items(std::FILE *stream, Entry *items, int32_t capacity) noexcept;
+
+// Owns items made into a scratch array and releases those it still holds
+// when it goes out of scope, so every early return leaves nothing behind.
+class ScratchItems {
+public:
+    ScratchItems(Entry *items, int32_t count) noexcept : items_(items), count_(count) {}
+    ScratchItems(const ScratchItems &) = delete;
+    ScratchItems &operator=(const ScratchItems &) = delete;
+    ~ScratchItems() { ZelDeleteComputerItemArray(items_, count_); }
+
+    const Entry *items() const noexcept { return items_; }
+    int32_t count() const noexcept { return count_; }
+
+    // The items now belong to someone else.
+    void hand_over() noexcept { count_ = 0; }
+
+private:
+    Entry *items_;
+    int32_t count_;
+};
+
+} // namespace zel
