@@ -35,3 +35,16 @@ function(zel_module target output_name)
     endif()
     zel_warnings(${target})
 endfunction()
+
+# zel_version_script(<target> <script>...): off Windows, the module's
+# exports carry the version nodes of these linker scripts and everything
+# else stays local. Several scripts merge into one set of nodes.
+function(zel_version_script target)
+    if(WIN32)
+        return()
+    endif()
+    foreach(script IN LISTS ARGN)
+        target_link_options(${target} PRIVATE "LINKER:--version-script=${script}")
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+    endforeach()
+endfunction()
