@@ -25,6 +25,7 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/include/ZelComputerItem.h
     ${PROJECT_SOURCE_DIR}/include/ZelCommon.h
     ${PROJECT_SOURCE_DIR}/include/ZelPlatform.h
+    ${PROJECT_BINARY_DIR}/include/ZelComputerItemVersion.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
     COMPONENT development)
 

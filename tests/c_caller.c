@@ -9,6 +9,7 @@ int main(void)
     ZelComputerItem *item = ZelCreateComputerItem("PC-A", "10.0.0.5");
     ZelComputerItem *items[1];
     ZelComputerList *list = NULL;
+    char version[32];
     int failures = 0;
 
     items[0] = item;
@@ -24,6 +25,12 @@ int main(void)
     if (ZelCreateComputerList(NULL, &list) != 0 || GetLastError() != ERROR_INVALID_PARAMETER)
         ++failures;
 
-    printf("%d passed, %d failed\n", 4 - failures, failures);
+    /* The string and the numbers come from one version. */
+    sprintf(version, "%d.%d.%d", ZEL_COMPUTERITEM_VERSION_MAJOR,
+        ZEL_COMPUTERITEM_VERSION_MINOR, ZEL_COMPUTERITEM_VERSION_PATCH);
+    if (strcmp(version, ZEL_COMPUTERITEM_VERSION_STRING) != 0)
+        ++failures;
+
+    printf("%d passed, %d failed\n", 5 - failures, failures);
     return failures == 0 ? 0 : 1;
 }
