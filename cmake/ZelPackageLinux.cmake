@@ -43,11 +43,17 @@ ${zel_deb_about}
 This package holds the shared libraries: libZelComputerItem, the
 libZelCommon memory and string services and libZelPlatform's
 per-thread last-error code.")
-# The C library's ldconfig trigger refreshes the library cache.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
-# Other packages' dpkg-shlibdeps find the libraries' package through this.
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# The C library's ldconfig trigger refreshes the library cache; other
+# packages' dpkg-shlibdeps find the libraries' package through shlibs
+# (written here: CPack's would also scan the debug package).
+set(zel_deb_shlibs ${PROJECT_BINARY_DIR}/debian/shlibs)
+file(WRITE ${zel_deb_shlibs} "")
+foreach(module IN ITEMS ZelComputerItem ZelCommon ZelPlatform)
+    file(APPEND ${zel_deb_shlibs}
+        "lib${module} ${PROJECT_VERSION_MAJOR} libzelcomputeritem1 (>= ${PROJECT_VERSION})\n")
+endforeach()
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_LIST_DIR}/debian/triggers ${zel_deb_shlibs})
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzelcomputeritem-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
