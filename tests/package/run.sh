@@ -34,7 +34,8 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 cc -std=c89 -pedantic -Wall -Werror tests/consumer/consumer.c -o "$work/consumer-pc" \
     $(pkg-config --cflags --libs zelcomputeritem)
 [ "$("$work/consumer-pc" "$sample" pc-a)" = "$expected" ]
-ldd "$work/consumer-pc" | grep -Eq "=> (/usr)?/lib/$multiarch/libZelComputerItem\.so\.1 "
+# (Whole outputs are read before matching: grep -q would end a pipe early.)
+[[ $(ldd "$work/consumer-pc") =~ "=> "(/usr)?/lib/$multiarch/libZelComputerItem\.so\.1" " ]]
 echo "pkg-config consumer: ok"
 
 cmake -S tests/consumer -B "$work/consumer-cmake" -G Ninja >/dev/null
@@ -43,16 +44,16 @@ cmake --build "$work/consumer-cmake" >/dev/null
 echo "find_package consumer: ok"
 
 [ "$(command -v zelcomputers)" = /usr/bin/zelcomputers ]
-zelcomputers "$sample" | grep -Eq '^10\.0\.0\.5 +PC-A$'
+[[ $(zelcomputers "$sample") =~ (^|$'\n')10\.0\.0\.5\ +PC-A($'\n'|$) ]]
 echo "zelcomputers from PATH: ok"
 
 # The shipped library is stripped; its debug information is where a
 # debugger looks for it by build ID.
 library=/usr/lib/$multiarch/libZelComputerItem.so.1
-if readelf -S "$library" | grep -q '\.debug_info\|\.symtab'; then
+if [[ $(readelf -S "$library") =~ \.debug_info|\.symtab ]]; then
     echo "$library is not stripped" >&2
     exit 1
 fi
 build_id=$(readelf -n "$library" | sed -n 's/.*Build ID: *//p')
-readelf -S "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" | grep -q '\.debug_info'
+[[ $(readelf -S "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug") =~ \.debug_info ]]
 echo "stripped, debug information by build ID: ok"
