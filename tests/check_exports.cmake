@@ -1,8 +1,6 @@
-# Compares a built module's exports with its list: exactly the same names;
-# on Windows the .def file's ordinals, imports limited to ZelCommon,
-# KERNEL32 and msvcrt; elsewhere every name in VERSION_NODE, and every
-# function taken from another Zel module bound to that module's node.
-# The list is DEF_FILE's, or NAMES when the module has no .def file.
+# Compares a built library's exports with the .def file: exactly the same
+# names, and on Windows the same ordinals, imports limited to ZelCommon,
+# KERNEL32 and msvcrt.
 set(expected "")
 if(DEF_FILE)
     file(STRINGS ${DEF_FILE} def_lines REGEX "^[ \t]+Zel")
@@ -40,6 +38,9 @@ if(WINDOWS)
         message(FATAL_ERROR "imports: ${dlls}\nexpected: ${allowed}")
     endif()
 else()
+    # Elsewhere every name is in VERSION_NODE, and every function taken from
+    # another Zel module is bound to that module's node. A module without a
+    # .def file gives its names in NAMES.
     execute_process(COMMAND ${READELF} --dyn-syms -W ${LIBRARY} OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
     # Rows read "Num: Value Size Type Bind Vis Ndx Name", a defined name
     # as name@@NODE, a bound one as name@NODE (n).
