@@ -1,6 +1,11 @@
 # How every Zel module is built: a shared library named as on its home
 # platform (ZelCommon.dll, libZelCommon.so.1), with the project's warnings.
 
+# The version macros come from the project's version, in a header made in
+# the build's include folder, which every module's users see beside include/.
+configure_file(${PROJECT_SOURCE_DIR}/include/ZelComputerItemVersion.h.in
+    ${PROJECT_BINARY_DIR}/include/ZelComputerItemVersion.h @ONLY)
+
 function(zel_warnings target)
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow)
@@ -12,6 +17,7 @@ function(zel_module target output_name)
     add_library(${target} SHARED ${ARGN})
     target_include_directories(${target} PUBLIC
         $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+        $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
         $<INSTALL_INTERFACE:include>)
     set_target_properties(${target} PROPERTIES
         OUTPUT_NAME ${output_name}

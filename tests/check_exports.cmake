@@ -67,6 +67,8 @@ else()
                 list(APPEND unbound "${name}")
             endif()
         elseif(ndx STREQUAL "ABS" AND type STREQUAL "OBJECT")
+            # A node's own symbol: NODE, or NODE@@NODE from some linkers.
+            string(REGEX REPLACE "@@.*" "" name "${name}")
             list(APPEND nodes "${name}")
         elseif(NOT bind STREQUAL "LOCAL")
             list(APPEND actual "${name}")
