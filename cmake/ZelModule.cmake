@@ -40,6 +40,10 @@ function(zel_module target output_name)
         endif()
     endif()
     zel_warnings(${target})
+    # Its symbol versions: the version script beside its sources, if any.
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${output_name}.map)
+        zel_version_script(${target} ${CMAKE_CURRENT_SOURCE_DIR}/${output_name}.map)
+    endif()
 endfunction()
 
 # zel_version_script(<target> <script>...): off Windows, the module's
