@@ -23,6 +23,7 @@ install(TARGETS ${zel_modules}
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES
     ${PROJECT_SOURCE_DIR}/include/ZelComputerItem.h
+    ${PROJECT_SOURCE_DIR}/include/ZelComputerItem.hpp
     ${PROJECT_SOURCE_DIR}/include/ZelCommon.h
     ${PROJECT_SOURCE_DIR}/include/ZelPlatform.h
     ${PROJECT_BINARY_DIR}/include/ZelComputerItemVersion.h

@@ -199,9 +199,47 @@ ZelRemoveComputerItem2(ZelComputerList *list, const char *text);
  * when the buffer is too small. A capacity below H fails before the stream
  * is read; any later failure leaves the stream where reading stopped.
  * The call writes byte by byte, so any buffer alignment works for it; give
- * a pointer-aligned buffer to read the image through its records. */
+ * a pointer-aligned buffer to read the image through its records.
+ * ZEL_FLAT_IMAGE_BOUND, below, gives a capacity that is always enough. */
 ZEL_COMPUTERITEM_API int32_t ZEL_CALL
 ZelText2BinComputerList(FILE *stream, void *buffer, int32_t *size);
+
+/* ZEL_FLAT_IMAGE_BOUND(bytes): a capacity with which ZelText2BinComputerList
+ * succeeds on any stream that yields at most bytes bytes (a file's length
+ * when read from its start, in binary or text mode), for this build's
+ * pointer width. An int32_t, a constant expression when bytes is one; bytes
+ * may have any integer type and is evaluated more than once; a negative
+ * value counts as the largest.
+ *
+ * It rests on the file format and the room test above: an item takes at
+ * least 4 bytes of the file (text, TAB, text, line end), 3 if the last line
+ * lacks its end; an item's texts with their NULs take at most one byte more
+ * than its line, and only a line without its end gets that byte: a 4095-byte
+ * piece of a longer line, or the last line, so at most (B - 3) / 4095 + 1
+ * of them; at most 4096 items. Skipped lines, extra fields and removed CRs
+ * and LFs only lower the need. With B = bytes, N = min(4096, (B + 1) / 4)
+ * items at most and T = B + (B + 4092) / 4095 text bytes at most, the bound
+ * is H + P(N + 1) + max(4PN, 2PN + T). B is taken as at most 16,773,120
+ * (4096 pieces of 4095 bytes): no input needs more than that gives, at most
+ * 16,826,388 bytes with 32-bit pointers and 16,875,552 with 64-bit ones.
+ * It is what the worst file of that length needs (the densest short lines)
+ * up to 4096 items and at the top, and within a few bytes of it between;
+ * for a list of host lines it is 3 to 6 times the bytes used, since short
+ * lines could hold more items. */
+#define ZEL_FLAT_IMAGE_BOUND(bytes) \
+    ((int32_t)(ZEL_FLAT_IMAGE_P_ * (1u + 3u * ZEL_FLAT_IMAGE_N_(bytes)) + \
+               sizeof(ZelComputerList) + \
+               ZEL_FLAT_IMAGE_MAX_(2u * ZEL_FLAT_IMAGE_P_ * ZEL_FLAT_IMAGE_N_(bytes), \
+                                   ZEL_FLAT_IMAGE_T_(bytes))))
+/* Its parts, computed in unsigned long (all below 2^25). */
+#define ZEL_FLAT_IMAGE_P_ ((unsigned long)sizeof(ZelComputerItem *))
+#define ZEL_FLAT_IMAGE_B_(bytes) \
+    ((uintmax_t)(bytes) / 4095u < 4096u ? (unsigned long)(bytes) : 16773120ul)
+#define ZEL_FLAT_IMAGE_N_(bytes) \
+    ((ZEL_FLAT_IMAGE_B_(bytes) + 1u) / 4u < 4096u ? (ZEL_FLAT_IMAGE_B_(bytes) + 1u) / 4u : 4096ul)
+#define ZEL_FLAT_IMAGE_T_(bytes) \
+    (ZEL_FLAT_IMAGE_B_(bytes) + (ZEL_FLAT_IMAGE_B_(bytes) + 4092u) / 4095u)
+#define ZEL_FLAT_IMAGE_MAX_(a, b) ((a) > (b) ? (a) : (b))
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
+/* The flat image bound is a constant expression in C89 too. */
+typedef char flat_image_bound_is_a_constant[ZEL_FLAT_IMAGE_BOUND(0) > 0 ? 1 : -1];
+
 int main(void)
 {
     ZelComputerItem *item = ZelCreateComputerItem("PC-A", "10.0.0.5");
@@ -31,6 +34,12 @@ int main(void)
     if (strcmp(version, ZEL_COMPUTERITEM_VERSION_STRING) != 0)
         ++failures;
 
-    printf("%d passed, %d failed\n", 5 - failures, failures);
+    /* An empty stream needs the header and the closing entry; a negative
+     * length counts as the largest. */
+    if (ZEL_FLAT_IMAGE_BOUND(0) != (int32_t)(sizeof(ZelComputerList) + sizeof(ZelComputerItem *)) ||
+        ZEL_FLAT_IMAGE_BOUND(-1) != ZEL_FLAT_IMAGE_BOUND(16773120L))
+        ++failures;
+
+    printf("%d passed, %d failed\n", 6 - failures, failures);
     return failures == 0 ? 0 : 1;
 }

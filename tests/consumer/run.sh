@@ -14,11 +14,21 @@ expected=$'10.0.0.5 PC-A'
 cmake -S tests/consumer -B "$prefix/consumer-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$prefix/consumer-build" >/dev/null
 [ "$("$prefix/consumer-build/consumer" "$sample" pc-a)" = "$expected" ]
-echo "find_package consumer: ok"
+[ "$("$prefix/consumer-build/consumer_cpp" "$sample" pc-a)" = "$expected" ]
+[ "$(cd examples && "$prefix/consumer-build/find_pc_a")" = "PC-A is 10.0.0.5" ]
+echo "find_package consumers, C and C++, and the README's C example: ok"
+
+# The tool runs from the prefix, wherever it is, and has its manual.
+"$prefix/bin/zelcomputers" find --format=tsv "$sample" pc-a | grep -qx $'10.0.0.5\tPC-A'
+[ -s "$prefix/share/man/man1/zelcomputers.1" ]
+echo "installed zelcomputers and its manual: ok"
 
 libdir=$(dirname "$(find "$prefix" -name zelcomputeritem.pc)")
 export PKG_CONFIG_PATH="$libdir"
 cc -std=c89 -pedantic -Wall -Werror tests/consumer/consumer.c -o "$prefix/consumer-pc" \
     $(pkg-config --cflags --libs zelcomputeritem) -Wl,-rpath,"$(pkg-config --variable=libdir zelcomputeritem)"
 [ "$("$prefix/consumer-pc" "$sample" pc-a)" = "$expected" ]
-echo "pkg-config consumer: ok"
+c++ -std=c++17 -pedantic -Wall -Wextra -Werror tests/consumer/consumer.cpp -o "$prefix/consumer-pc-cpp" \
+    $(pkg-config --cflags --libs zelcomputeritem) -Wl,-rpath,"$(pkg-config --variable=libdir zelcomputeritem)"
+[ "$("$prefix/consumer-pc-cpp" "$sample" pc-a)" = "$expected" ]
+echo "pkg-config consumers, C and C++: ok"

@@ -44,8 +44,10 @@ cmake --build "$work/consumer-cmake" >/dev/null
 echo "find_package consumer: ok"
 
 [ "$(command -v zelcomputers)" = /usr/bin/zelcomputers ]
-[[ $(zelcomputers "$sample") =~ (^|$'\n')10\.0\.0\.5\ +PC-A($'\n'|$) ]]
-echo "zelcomputers from PATH: ok"
+[[ $(zelcomputers list "$sample") =~ (^|$'\n')10\.0\.0\.5\ +PC-A($'\n'|$) ]]
+# Its manual, compressed as Debian ships manuals.
+gzip -t /usr/share/man/man1/zelcomputers.1.gz
+echo "zelcomputers from PATH, and its manual: ok"
 
 # The shipped library is stripped; its debug information is where a
 # debugger looks for it by build ID.

@@ -1,0 +1,599 @@
+// The C++ interface against the C functions it wraps, on the same inputs.
+#include "ZelComputerItem.hpp"
+
+#include "test_support.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace zeltest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file holding exactly the given bytes, removed at the end.
+class TempFile {
+public:
+    explicit TempFile(const std::string &bytes)
+    {
+        static int made = 0;
+#ifdef _WIN32
+        const unsigned long process = GetCurrentProcessId();
+#else
+        const long process = static_cast<long>(getpid());
+#endif
+        path_ = fs::temp_directory_path() /
+                ("zel-cpp-" + std::to_string(process) + "-" + std::to_string(++made) + ".txt");
+        std::ofstream out{path_, std::ios::binary};
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush())
+            ADD_FAILURE() << "cannot write " << path_.string();
+    }
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+    ~TempFile()
+    {
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+
+    const fs::path &path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+Computers computers_in(const zel::ComputerList &list)
+{
+    Computers out;
+    for (const zel::Computer &computer : list)
+        out.emplace_back(computer.ip, computer.name);
+    return out;
+}
+
+// Runs action, which must throw std::system_error; returns its code.
+std::error_code code_thrown(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const std::system_error &failure) {
+        return failure.code();
+    }
+    ADD_FAILURE() << "nothing thrown";
+    return {};
+}
+
+std::error_code zel_code(int value)
+{
+    return {value, zel::error_category()};
+}
+
+// Every kind of line the format knows: extra fields, runs of TABs, CR LF,
+// a NUL, duplicates, lines without two fields, a piece of a long line.
+const std::string kMixedFile = std::string{"10.0.0.5\tPC-A\tspare\n"
+                                           "\t\t10.0.0.6\t\tPC-B\r\n"
+                                           "\n"
+                                           "no tab here\n"
+                                           "10.0.0.7\tsame\n"
+                                           "10.0.0.7\tduplicate\n"
+                                           "10.0.0.8\tnul"} +
+                               '\0' + "hidden\n" + "a\t" + std::string(5000, 'x') +
+                               "\n192.168.1.21\tbackup";
+
+using CppReadTest = ZelTest;
+
+TEST_F(CppReadTest, ReadsIteratesAndFindsAsTheCFunctionsDo)
+{
+    const TempFile file{kMixedFile};
+    std::FILE *c_stream = std::fopen(file.path().string().c_str(), "rb");
+    ASSERT_NE(c_stream, nullptr);
+    ZelComputerList *c_made = nullptr;
+    ASSERT_EQ(ZelCreateComputerList(c_stream, &c_made), 1);
+    std::fclose(c_stream);
+    const List c_list{c_made};
+    ASSERT_EQ(c_list->count, 7);
+
+    const zel::ComputerList from_path = zel::ComputerList::read(file.path());
+    const Stream stream{kMixedFile};
+    const zel::ComputerList from_stream = zel::ComputerList::read(stream);
+    EXPECT_EQ(computers_in(from_path), computers_of(*c_list));
+    EXPECT_EQ(computers_in(from_stream), computers_of(*c_list));
+
+    const zel::ComputerList &list = from_path;
+    ASSERT_EQ(list.size(), 7u);
+    EXPECT_FALSE(list.empty());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].name.data(), list.get()->items[i]->name) << "a view, no copy";
+        EXPECT_EQ(list[i].name, c_list->items[i]->name);
+        EXPECT_EQ(list.at(i).ip, c_list->items[i]->ip);
+    }
+    EXPECT_THROW(list.at(list.size()), std::out_of_range);
+
+    // The iterator works for <algorithm> and its arithmetic agrees with [].
+    const auto first = list.begin();
+    const auto last = list.end();
+    EXPECT_EQ(last - first, 7);
+    EXPECT_EQ(std::distance(first, last), 7);
+    EXPECT_EQ((first + 6)->name, "backup");
+    EXPECT_EQ(first[1].ip, "10.0.0.6");
+    EXPECT_EQ((last - 1)->ip, list[6].ip);
+    EXPECT_TRUE(first < last && last > first && first <= first && last >= last);
+    const auto found = std::find_if(first, last, [](zel::Computer c) { return c.name == "duplicate"; });
+    EXPECT_EQ(found - first, 3);
+    EXPECT_EQ(std::count_if(first, last, [](zel::Computer c) { return c.ip == "10.0.0.7"; }), 2);
+    std::vector<std::string_view> backwards;
+    for (auto it = std::make_reverse_iterator(last); it != std::make_reverse_iterator(first); ++it)
+        backwards.push_back(it->name);
+    EXPECT_EQ(backwards.front(), "backup");
+    EXPECT_EQ(backwards.back(), "PC-A");
+    EXPECT_EQ(list[4].name, "nul") << "a NUL ends the line's text";
+
+    const std::vector<std::string> probes{"10.0.0.5", "pc-b", "PC-A", "10.0.0.7", "SAME",
+                                          "duplicate", "10.0.0.8", "a", "x", "10.0.0.9",
+                                          "", "hidden", "BACKUP", "192.168.1.21"};
+    for (const std::string &probe : probes) {
+        SCOPED_TRACE(probe);
+        const int32_t c_ip = ZelFindItem_EqualIP(probe.c_str(), c_list->items, c_list->count);
+        const int32_t c_similar = ZelFindItem_Similar(probe.c_str(), c_list->items, c_list->count);
+        EXPECT_EQ(list.find_ip(probe).value_or(-1), static_cast<std::size_t>(c_ip));
+        EXPECT_EQ(list.find_ip(probe.c_str()).value_or(-1), static_cast<std::size_t>(c_ip));
+        EXPECT_EQ(list.find(probe).value_or(-1), static_cast<std::size_t>(c_similar));
+        EXPECT_EQ(list.find(probe.c_str()).value_or(-1), static_cast<std::size_t>(c_similar));
+    }
+    EXPECT_EQ(list.find_ip(nullptr), std::nullopt);
+    EXPECT_EQ(list.find(nullptr), std::nullopt);
+
+    // The flat image of the same file: the same computers, the exact bytes
+    // the C call reports, at an address its records can be read from.
+    const zel::FlatImage image = zel::flat_image(file.path());
+    const ZelComputerList &flat = image.list();
+    EXPECT_EQ(static_cast<const void *>(&flat), static_cast<const void *>(image.data()));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image.data()) % alignof(ZelComputerItem *), 0u);
+    EXPECT_EQ(computers_of(flat.items, flat.count), computers_of(*c_list));
+    for (const std::string &probe : probes)
+        EXPECT_EQ(ZelFindItem_Similar(probe.c_str(), flat.items, flat.count),
+                  ZelFindItem_Similar(probe.c_str(), c_list->items, c_list->count));
+    const Stream again{kMixedFile};
+    std::vector<std::byte> c_image(zel::flat_image_bound(kMixedFile.size()));
+    auto c_size = static_cast<int32_t>(c_image.size());
+    ASSERT_EQ(ZelText2BinComputerList(again, c_image.data(), &c_size), 1);
+    EXPECT_EQ(image.size(), static_cast<std::size_t>(c_size));
+}
+
+TEST_F(CppReadTest, AFileThatCannotBeOpenedNamesItselfAndErrno)
+{
+    const fs::path missing = fs::temp_directory_path() / "zel-cpp-no-such-dir" / "computers.txt";
+    for (const auto &open : std::vector<std::function<void()>>{
+             [&] { zel::ComputerList::read(missing); },
+             [&] { zel::flat_image(missing); }}) {
+        try {
+            open();
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::system_error &failure) {
+            EXPECT_EQ(failure.code(), std::error_code(ENOENT, std::generic_category()));
+            EXPECT_NE(std::string{failure.what()}.find(missing.string()), std::string::npos)
+                << failure.what();
+        }
+    }
+    EXPECT_EQ(code_thrown([] { zel::ComputerList::read(static_cast<std::FILE *>(nullptr)); }),
+              zel_code(87));
+}
+
+TEST_F(CppReadTest, TheCategoryMapsTheLastErrorCodesToErrc)
+{
+    const std::error_category &category = zel::error_category();
+    EXPECT_EQ(&category, &zel::error_category());
+    EXPECT_STREQ(category.name(), "ZelComputerItem");
+    EXPECT_EQ(zel_code(8), std::errc::not_enough_memory);
+    EXPECT_EQ(zel_code(87), std::errc::invalid_argument);
+    EXPECT_EQ(zel_code(122), std::errc::no_buffer_space);
+    EXPECT_NE(zel_code(8), std::errc::invalid_argument);
+    EXPECT_EQ(zel_code(5).default_error_condition().category(), category) << "unknown codes stay ours";
+    for (int code : {8, 87, 122, 5})
+        EXPECT_FALSE(category.message(code).empty());
+    EXPECT_NE(category.message(8), category.message(122));
+}
+
+using CppEditTest = ZelTest;
+
+// Each edit on the wrapper and on a C list read from the same text, side by
+// side: the same lists after every step; the wrapper's bool says whether a
+// computer went.
+TEST_F(CppEditTest, AddAndRemoveMatchTheCFunctions)
+{
+    const std::string text = "10.0.0.1\tone\n10.0.0.2\ttwo\n10.0.0.3\tthree\n10.0.0.2\ttwin\n";
+    const List c_list = read_list(text);
+    const Stream stream{text};
+    zel::ComputerList list = zel::ComputerList::read(stream);
+
+    enum Kind { kAdd, kRemoveIp, kRemove };
+    struct Step {
+        Kind kind;
+        const char *first;
+        const char *second;
+        bool went;
+    };
+    const Step steps[] = {
+        {kAdd, "four", "10.0.0.4", false},   // appended
+        {kAdd, "ONE", "10.0.0.1", false},    // renamed, case matters
+        {kAdd, "ONE", "10.0.0.1", false},    // the same name: nothing changes
+        {kRemoveIp, "10.0.0.2", nullptr, true},  // the first of two
+        {kRemoveIp, "10.0.0.2", nullptr, true},  // then the second
+        {kRemoveIp, "10.0.0.2", nullptr, false},
+        {kRemove, "THREE", nullptr, true},   // by name in other case
+        {kRemove, "10.0.0.4", nullptr, true},    // by IP address
+        {kRemove, "nobody", nullptr, false},
+        {kRemove, "one", nullptr, true},
+        {kAdd, "again", "10.0.0.9", false},  // into an emptied list
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.first);
+        bool went = false;
+        switch (step.kind) {
+        case kAdd:
+            ASSERT_EQ(ZelAddComputerItem(c_list.get(), step.first, step.second), 1);
+            list.add(step.first, step.second);
+            break;
+        case kRemoveIp:
+            ASSERT_EQ(ZelRemoveComputerItem(c_list.get(), step.first, step.first), 1);
+            went = list.remove_ip(step.first);
+            break;
+        case kRemove:
+            ASSERT_EQ(ZelRemoveComputerItem2(c_list.get(), step.first), 1);
+            went = list.remove(step.first);
+            break;
+        }
+        EXPECT_EQ(went, step.went);
+        EXPECT_EQ(computers_in(list), computers_of(*c_list));
+        expect_well_formed(*list.get());
+    }
+    EXPECT_EQ(computers_in(list), (Computers{{"10.0.0.9", "again"}}));
+
+    // Names taken from the list itself, as the C function allows: another
+    // item's, and the tail of the item's own.
+    list.add("beta", "10.0.0.10");
+    list.add(list[1].name.data() + 1, "10.0.0.9");
+    list.add(list[1].name.data() + 2, "10.0.0.10");
+    EXPECT_EQ(computers_in(list), (Computers{{"10.0.0.9", "eta"}, {"10.0.0.10", "ta"}}));
+}
+
+// Each request to ZelCommon that an operation makes, failed in turn: the
+// operation throws not_enough_memory in the library's category, the list is
+// as it was, and nothing is left allocated. A fault that no longer fires
+// ends the sweep.
+TEST_F(CppEditTest, EveryFailingRequestThrowsAndChangesNothing)
+{
+    const std::string text = "10.0.0.1\tone\n\n10.0.0.2\ttwo\r\n10.0.0.3\tthree\n";
+    const TempFile file{text};
+    struct Operation {
+        const char *name;
+        bool starts_with_a_list;
+        std::function<void(zel::ComputerList &)> run;
+    };
+    const Operation operations[] = {
+        {"construct", false, [](zel::ComputerList &) { zel::ComputerList made; }},
+        {"read stream", false, [&](zel::ComputerList &) {
+             const Stream stream{text};
+             zel::ComputerList::read(stream);
+         }},
+        {"read file", false, [&](zel::ComputerList &) { zel::ComputerList::read(file.path()); }},
+        {"flat image", false, [&](zel::ComputerList &) { zel::flat_image(file.path()); }},
+        {"add new", true, [](zel::ComputerList &list) { list.add("four", "10.0.0.4"); }},
+        {"rename", true, [](zel::ComputerList &list) { list.add("a longer name", "10.0.0.2"); }},
+        {"add to moved-from", false, [](zel::ComputerList &list) {
+             zel::ComputerList taken = std::move(list);
+             static_cast<void>(taken);
+             list.add("four", "10.0.0.4");
+         }},
+    };
+    for (const Operation &operation : operations) {
+        SCOPED_TRACE(operation.name);
+        long failed = 0;
+        for (long nth = 1;; ++nth) {
+            SCOPED_TRACE(nth);
+            const long live = ZelDoubleLiveBlocks();
+            bool fired = false;
+            {
+                zel::ComputerList list{nullptr};
+                if (operation.starts_with_a_list) {
+                    const Stream stream{text};
+                    list = zel::ComputerList::read(stream);
+                }
+                const ZelComputerList *record = list.get();
+                const Computers before = computers_in(list);
+                ZelDoubleReset();
+                ZelDoubleFailRequest(nth);
+                try {
+                    operation.run(list);
+                } catch (const std::system_error &failure) {
+                    fired = true;
+                    EXPECT_EQ(failure.code(), zel_code(8));
+                    EXPECT_EQ(failure.code(), std::errc::not_enough_memory);
+                }
+                const bool armed_request_came = ZelDoubleRequests() >= nth;
+                ZelDoubleReset();
+                EXPECT_EQ(fired, armed_request_came) << "a failed request must throw, and only one";
+                if (fired) {
+                    EXPECT_EQ(list.get(), record);
+                    EXPECT_EQ(computers_in(list), before);
+                    if (list.get() != nullptr)
+                        expect_well_formed(*list.get());
+                }
+            }
+            EXPECT_EQ(ZelDoubleLiveBlocks(), live) << "blocks leaked";
+            if (!fired)
+                break;
+            ++failed;
+        }
+        EXPECT_GT(failed, 0) << "no request was failed";
+    }
+
+    // Null texts fail as the C functions do, with the list untouched.
+    zel::ComputerList list = zel::ComputerList::read(file.path());
+    const Computers before = computers_in(list);
+    EXPECT_EQ(code_thrown([&] { list.add(nullptr, "10.0.0.9"); }), zel_code(87));
+    EXPECT_EQ(code_thrown([&] { list.add("nine", nullptr); }), std::errc::invalid_argument);
+    EXPECT_EQ(code_thrown([&] { list.remove_ip(nullptr); }), zel_code(87));
+    EXPECT_EQ(code_thrown([&] { list.remove(nullptr); }), zel_code(87));
+    EXPECT_EQ(computers_in(list), before);
+}
+
+using CppOwnershipTest = ZelTest;
+
+TEST_F(CppOwnershipTest, MovesLeaveTheSourceEmptyAndHarmless)
+{
+    const Stream stream{"10.0.0.1\tone\n10.0.0.2\ttwo\n"};
+    zel::ComputerList source = zel::ComputerList::read(stream);
+    const ZelComputerList *record = source.get();
+
+    zel::ComputerList moved{std::move(source)};
+    EXPECT_EQ(moved.get(), record);
+    EXPECT_EQ(moved.size(), 2u);
+    zel::ComputerList assigned;                    // its own empty list goes
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.get(), record);
+
+    for (zel::ComputerList *empty : {&source, &moved}) {
+        EXPECT_EQ(empty->get(), nullptr);
+        EXPECT_TRUE(empty->empty());
+        EXPECT_EQ(empty->size(), 0u);
+        EXPECT_EQ(empty->begin(), empty->end());
+        EXPECT_EQ(empty->find_ip("10.0.0.1"), std::nullopt);
+        EXPECT_EQ(empty->find("one"), std::nullopt);
+        EXPECT_THROW(empty->at(0), std::out_of_range);
+        EXPECT_FALSE(empty->remove_ip("10.0.0.1"));
+        EXPECT_FALSE(empty->remove("one"));
+    }
+    source.add("three", "10.0.0.3");               // gets a list of its own
+    EXPECT_EQ(computers_in(source), (Computers{{"10.0.0.3", "three"}}));
+    EXPECT_EQ(computers_in(assigned), (Computers{{"10.0.0.1", "one"}, {"10.0.0.2", "two"}}));
+    moved = std::move(source);
+    EXPECT_EQ(moved.size(), 1u);
+
+    const TempFile file{"10.0.0.1\tone\n"};
+    zel::FlatImage image = zel::flat_image(file.path());
+    const std::byte *bytes = image.data();
+    zel::FlatImage taken{std::move(image)};
+    EXPECT_EQ(taken.data(), bytes) << "the buffer stays put";
+    EXPECT_EQ(ZelFindItem_EqualIP("10.0.0.1", taken.list().items, taken.list().count), 0);
+    EXPECT_EQ(image.data(), nullptr);
+    EXPECT_EQ(image.size(), 0u);
+    EXPECT_EQ(image.list().count, 0);
+    EXPECT_EQ(ZelFindItem_EqualIP("10.0.0.1", image.list().items, image.list().count), -1);
+    image = std::move(taken);
+    EXPECT_EQ(image.list().count, 1);
+    EXPECT_EQ(taken.size(), 0u);
+}
+
+TEST_F(CppOwnershipTest, ReleaseAndGetMixWithTheCFunctions)
+{
+    zel::ComputerList list;
+    ASSERT_NE(list.get(), nullptr);
+    EXPECT_EQ(list.get()->count, 0);
+    EXPECT_EQ(list.get()->items, nullptr);
+    ASSERT_EQ(ZelAddComputerItem(list.get(), "one", "10.0.0.1"), 1);
+    EXPECT_EQ(computers_in(list), (Computers{{"10.0.0.1", "one"}}));
+
+    ZelComputerList *raw = list.release();
+    EXPECT_EQ(list.get(), nullptr);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(ZelFindItem_EqualIP("10.0.0.1", raw->items, raw->count), 0);
+    const long live = ZelDoubleLiveBlocks();
+    {
+        const zel::ComputerList owner{raw};        // owns it again
+        EXPECT_EQ(owner.size(), 1u);
+    }
+    EXPECT_EQ(ZelDoubleLiveBlocks(), live - 5) << "the record, its array, the item, its two texts";
+
+    raw = list.release();                          // none: null
+    EXPECT_EQ(raw, nullptr);
+    const Stream stream{"10.0.0.2\ttwo\n"};
+    ZelComputerList *made = nullptr;
+    ASSERT_EQ(ZelCreateComputerList(stream, &made), 1);
+    list = zel::ComputerList{made};
+    EXPECT_EQ(list.find("TWO"), 0u);
+}
+
+
+// The flat image bound against the exact need, over files of every kind
+// the format has: the bound must cover each one, and must equal the need of
+// the worst file of its length, the densest short lines, up to 4096 items
+// and at the top (4096 pieces of 4095 bytes).
+constexpr std::size_t kPointer = sizeof(ZelComputerItem *);
+constexpr std::size_t kHeader = sizeof(ZelComputerList);
+
+struct BoundCase {
+    std::string name;
+    std::string bytes;
+    bool worst;            // no file of this length needs more
+    bool as_file;          // also through zel::flat_image
+    std::size_t slack = 0; // else, when not 0: the bound is at most this above the need
+};
+
+std::string repeat(const std::string &line, std::size_t times)
+{
+    std::string out;
+    out.reserve(line.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += line;
+    return out;
+}
+
+std::vector<BoundCase> bound_cases()
+{
+    std::vector<BoundCase> cases;
+    // The densest items: four bytes a line, three for a last line without
+    // its end. Every prefix is the worst of its length but those of 1 and 2
+    // bytes, which hold no item at all.
+    const std::string dense = repeat("a\tb\n", 4200);
+    for (std::size_t bytes = 0; bytes <= 130; ++bytes)
+        cases.push_back({"dense prefix " + std::to_string(bytes), dense.substr(0, bytes),
+                         bytes != 1 && bytes != 2, false});
+    for (std::size_t bytes : {3999u, 4000u, 16379u, 16382u, 16383u, 16384u, 16385u, 16386u,
+                              16387u, 16388u, 16800u})
+        cases.push_back({"dense prefix " + std::to_string(bytes), dense.substr(0, bytes), true,
+                         bytes == 16384u});
+    cases.push_back({"dense lines and three empty ones", repeat("a\tb\n", 50) + "\n\n\n", false, false});
+
+    // 4095-byte pieces, each an item with the most text a piece can hold.
+    const std::string piece = "a\t" + std::string(4093, 'x');
+    for (std::size_t pieces : {1u, 2u, 3u})
+        cases.push_back({std::to_string(pieces) + " pieces", repeat(piece, pieces), false, true});
+    cases.push_back({"4096 pieces", repeat(piece, 4096), true, true});
+    // Pieces, then dense lines up to 4096 items: near the worst where the
+    // texts outweigh the records.
+    for (std::size_t pieces : {10u, 100u, 1000u, 4000u, 4095u}) {
+        const std::string bytes = repeat(piece, pieces) + repeat("a\tb\n", 4096 - pieces);
+        cases.push_back({std::to_string(pieces) + " pieces, then dense lines",
+                         bytes.substr(0, bytes.size() - 1), false, pieces == 100u, 4});
+    }
+    cases.push_back({"pieces with line ends", repeat(piece + "\n", 3), false, false});
+    const std::string dense_piece = repeat(piece, 2) + repeat("a\tb\n", 300);
+    for (std::size_t bytes : {std::size_t{4094}, std::size_t{4095}, std::size_t{4096}, std::size_t{8189},
+                                std::size_t{8190}, std::size_t{8191}, std::size_t{8192}, dense_piece.size()})
+        cases.push_back({"pieces then dense, " + std::to_string(bytes), dense_piece.substr(0, bytes),
+                         false, false});
+
+    // Long lines: the first piece makes an item, the rest have no TAB.
+    for (std::size_t length : {4094u, 4095u, 4096u, 8191u, 50000u})
+        cases.push_back({"line of " + std::to_string(length),
+                         "10.0.0.1\t" + std::string(length - 9, 'n') + "\n10.0.0.2\tb", false, true});
+
+    // Lines without two fields, and lines past the item limit.
+    cases.push_back({"empty lines", std::string(5000, '\n'), false, true});
+    cases.push_back({"CR LF only", repeat("\r\n", 3000), false, false});
+    cases.push_back({"TABs only", repeat("\t\t\t\n", 1000), false, false});
+    cases.push_back({"no TAB", repeat("no-tab\n", 1000), false, false});
+    cases.push_back({"CRs alone", std::string(100, '\r') + "a\tb" + std::string(100, '\r'), false, false});
+    std::string hosts;
+    for (int i = 0; i < 4200; ++i) {
+        hosts += "192.168." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "\thost-" +
+                 std::to_string(i) + "\r\n";
+        if (i % 7 == 0)
+            hosts += "\r\n";
+    }
+    cases.push_back({"4200 CR LF hosts with empty lines", hosts, false, true});
+
+    // Random files from the bytes the reader cares about, fixed seed.
+    std::mt19937 random{20261222};
+    for (int file = 0; file < 150; ++file) {
+        const std::size_t target = file % 10 == 0 ? random() % 40000 : random() % 3000;
+        std::string bytes;
+        while (bytes.size() < target) {
+            switch (random() % 16) {
+            case 0: case 1: case 2: case 3: case 4: bytes += 'a'; break;
+            case 5: case 6: case 7: bytes += '\t'; break;
+            case 8: case 9: case 10: bytes += '\n'; break;
+            case 11: bytes += '\r'; break;
+            case 12: bytes += ' '; break;
+            case 13: bytes += '\0'; break;
+            case 14: bytes += "\r\n"; break;
+            default: bytes += std::string(random() % 5000, 'y'); break;
+            }
+        }
+        bytes.resize(target);
+        cases.push_back({"random " + std::to_string(file), bytes, false, file % 10 == 0});
+    }
+    return cases;
+}
+
+struct Need {
+    std::size_t capacity;  // the least that succeeds
+    std::size_t used;
+};
+
+// The least capacity with which the C call succeeds on these bytes: taken
+// from one roomy call and proven by two more, in buffers of exactly that
+// size, that succeed there and fail one byte below.
+Need exact_need(const std::string &bytes, std::vector<std::byte> &roomy)
+{
+    const Stream stream{bytes};
+    auto size = static_cast<int32_t>(roomy.size());
+    if (ZelText2BinComputerList(stream, roomy.data(), &size) != 1) {
+        ADD_FAILURE() << "no image even in " << roomy.size() << " bytes";
+        return {0, 0};
+    }
+    const auto n = static_cast<std::size_t>(reinterpret_cast<const ZelComputerList *>(roomy.data())->count);
+    const Need need{std::max(static_cast<std::size_t>(size), kHeader + kPointer * (n + 1) + 4 * kPointer * n),
+                    static_cast<std::size_t>(size)};
+    for (const std::size_t capacity : {need.capacity, need.capacity - 1}) {
+        std::rewind(stream);
+        std::vector<std::byte> buffer(capacity);
+        auto given = static_cast<int32_t>(capacity);
+        EXPECT_EQ(ZelText2BinComputerList(stream, buffer.data(), &given), capacity == need.capacity)
+            << "capacity " << capacity;
+    }
+    return need;
+}
+
+using CppFlatImageTest = ZelTest;
+
+TEST_F(CppFlatImageTest, TheBoundCoversTheExactNeedOfEveryFileAndMeetsTheWorst)
+{
+    std::vector<std::byte> roomy(zel::flat_image_bound(UINTMAX_MAX));
+    int worst = 0;
+    for (const BoundCase &c : bound_cases()) {
+        SCOPED_TRACE(c.name);
+        const std::size_t bound = zel::flat_image_bound(c.bytes.size());
+        EXPECT_EQ(bound, static_cast<std::size_t>(ZEL_FLAT_IMAGE_BOUND(c.bytes.size())));
+        const Need need = exact_need(c.bytes, roomy);
+        EXPECT_LE(need.capacity, bound) << c.bytes.size() << " bytes";
+        if (c.worst) {
+            EXPECT_EQ(need.capacity, bound) << c.bytes.size() << " bytes";
+            ++worst;
+        }
+        if (c.slack != 0) {
+            EXPECT_LE(bound - need.capacity, c.slack) << c.bytes.size() << " bytes";
+        }
+        if (c.as_file) {
+            const TempFile file{c.bytes};
+            EXPECT_EQ(zel::flat_image(file.path()).size(), need.used);
+        }
+    }
+    EXPECT_GT(worst, 100);
+
+    // No file needs more than the top; the bound saturates there, for any
+    // length and in C for any integer, negative ones included.
+    const std::size_t top = kHeader + kPointer * (4096 + 1) + 2 * kPointer * 4096 + 4096u * 4096u;
+    EXPECT_EQ(zel::flat_image_bound(4095u * 4096u), top);
+    EXPECT_EQ(zel::flat_image_bound(UINTMAX_MAX), top);
+    EXPECT_EQ(zel::flat_image_bound(std::uintmax_t{1} << 40), top);
+    EXPECT_EQ(static_cast<std::size_t>(ZEL_FLAT_IMAGE_BOUND(-1)), top);
+    EXPECT_EQ(static_cast<std::size_t>(ZEL_FLAT_IMAGE_BOUND(INT32_MAX)), top);
+    EXPECT_LT(zel::flat_image_bound(4095u * 4096u - 1), top);
+}
+
+} // namespace
+} // namespace zeltest

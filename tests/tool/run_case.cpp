@@ -1,0 +1,523 @@
+// Runs one case of the tool's table (cases.txt): sets up a scratch folder,
+// spawns the tool with the case's arguments and standard input, and checks
+// its exit status, standard output, standard error and the list file's
+// bytes afterwards. Exit 0 pass, 1 fail, 77 skipped.
+//
+//   run_case TOOL CASES SAMPLE WORK NAME
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int skipped = 77;
+
+std::string generated_lines(int count);
+
+struct Case {
+    std::vector<std::pair<std::string, std::string>> keys; // in file order
+
+    bool has(const std::string &key) const
+    {
+        return std::any_of(keys.begin(), keys.end(), [&](const auto &k) { return k.first == key; });
+    }
+    // Every line of a key, joined: long values take several lines.
+    std::string joined(const std::string &key) const
+    {
+        std::string value;
+        for (const auto &[k, v] : keys)
+            if (k == key)
+                value += v;
+        return value;
+    }
+    std::vector<std::string> all(const std::string &key) const
+    {
+        std::vector<std::string> values;
+        for (const auto &[k, v] : keys)
+            if (k == key)
+                values.push_back(v);
+        return values;
+    }
+    // The bytes of PREFIX, PREFIX-lines (generated lines) and PREFIX-repeat
+    // (COUNT TEXT: TEXT COUNT times), in the order the case gives them.
+    std::string bytes(const std::string &prefix) const
+    {
+        std::string out;
+        for (const auto &[k, v] : keys) {
+            if (k == prefix) {
+                out += v;
+            } else if (k == prefix + "-lines") {
+                out += generated_lines(std::stoi(v));
+            } else if (k == prefix + "-repeat") {
+                const std::size_t space = v.find(' ');
+                for (int n = std::stoi(v.substr(0, space)); n > 0; --n)
+                    out += v.substr(space + 1);
+            }
+        }
+        return out;
+    }
+    bool has_bytes(const std::string &prefix) const
+    {
+        return has(prefix) || has(prefix + "-lines") || has(prefix + "-repeat");
+    }
+};
+
+// \t \n \r \0 \s (space) \\ \xNN; anything else stands for itself.
+std::string unescape(const std::string &text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        switch (c) {
+        case 't': out += '\t'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case '0': out += '\0'; break;
+        case 's': out += ' '; break;
+        case 'x':
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+            break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool load_case(const std::string &file, const std::string &name, Case &found)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("== ", 0) == 0) {
+            if (inside)
+                return true;
+            inside = line.substr(3) == name;
+            continue;
+        }
+        if (!inside || line.empty() || line[0] == '#')
+            continue;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string value = line.substr(colon + 1);
+        if (!value.empty() && value[0] == ' ')
+            value.erase(0, 1);
+        const std::string key = line.substr(0, colon);
+        // Patterns keep their backslashes; arguments are split first.
+        const bool raw = key == "stderr" || key == "stdout-match" || key == "args";
+        found.keys.emplace_back(key, raw ? value : unescape(value));
+    }
+    return inside;
+}
+
+std::string read_file(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void write_file(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string generated_lines(int count)
+{
+    std::string text;
+    char line[64];
+    for (int k = 1; k <= count; ++k) {
+        std::snprintf(line, sizeof line, "10.%d.%d.%d\thost-%d\n", k / 62500, k / 250 % 250,
+                      k % 250, k);
+        text += line;
+    }
+    return text;
+}
+
+struct Spawn {
+    std::vector<std::string> args;
+    fs::path in, out, err;
+    bool stdout_full = false;
+    bool stdout_closed = false;
+    bool as_nobody = false;
+    long file_size_limit = -1;
+};
+
+// The exit status of a child that could not start as the user asked for.
+constexpr int cannot_start_as_nobody = 125;
+
+#ifdef _WIN32
+
+// The quoting CommandLineToArgvW and the C runtime undo.
+std::wstring quote(const std::wstring &arg)
+{
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return arg;
+    std::wstring out = L"\"";
+    for (std::size_t i = 0;; ++i) {
+        std::size_t slashes = 0;
+        while (i < arg.size() && arg[i] == L'\\')
+            ++i, ++slashes;
+        if (i == arg.size()) {
+            out.append(slashes * 2, L'\\');
+            break;
+        }
+        if (arg[i] == L'"')
+            out.append(slashes * 2 + 1, L'\\');
+        else
+            out.append(slashes, L'\\');
+        out += arg[i];
+    }
+    return out + L"\"";
+}
+
+int spawn(const Spawn &spawn)
+{
+    std::wstring command;
+    for (const std::string &arg : spawn.args)
+        command += (command.empty() ? L"" : L" ") + quote(fs::path(arg).wstring());
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    auto open = [&](const fs::path &path, bool write) {
+        return CreateFileW(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = open(spawn.in, false);
+    startup.hStdOutput = open(spawn.out, true);
+    startup.hStdError = open(spawn.err, true);
+    PROCESS_INFORMATION process{};
+    const fs::path program(spawn.args[0]);
+    const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    CloseHandle(startup.hStdInput);
+    CloseHandle(startup.hStdOutput);
+    CloseHandle(startup.hStdError);
+    if (!started)
+        return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(status);
+}
+
+bool running_as_root()
+{
+    return false;
+}
+
+#else
+
+int spawn(const Spawn &spawn)
+{
+    std::vector<char *> argv;
+    for (const std::string &arg : spawn.args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    // Under a file size limit, standard error goes through a pipe, which
+    // the limit does not cut short.
+    const bool limited = spawn.file_size_limit >= 0;
+    int err_pipe[2] = {-1, -1};
+    if (limited && pipe(err_pipe) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const int in = open(spawn.in.c_str(), O_RDONLY);
+        const int out = spawn.stdout_full ? open("/dev/full", O_WRONLY)
+                                          : open(spawn.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = limited ? err_pipe[1]
+                                : open(spawn.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0)
+            _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (spawn.stdout_closed)
+            close(1);
+        // Root writes into read-only folders: the case runs as nobody, if
+        // nobody can run the tool from where it was built.
+        if (spawn.as_nobody &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 ||
+             access(argv[0], X_OK) != 0))
+            _exit(cannot_start_as_nobody);
+        if (spawn.file_size_limit >= 0) {
+            // A write past the limit then fails (EFBIG), as on a full disk,
+            // for root too.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(spawn.file_size_limit),
+                               static_cast<rlim_t>(spawn.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (limited) {
+        close(err_pipe[1]);
+        std::string err;
+        char block[4096];
+        for (ssize_t got; (got = read(err_pipe[0], block, sizeof block)) > 0;)
+            err.append(block, static_cast<std::size_t>(got));
+        close(err_pipe[0]);
+        write_file(spawn.err, err);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return -1;
+    if (WIFSIGNALED(status))
+        return 1000 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+bool running_as_root()
+{
+    return geteuid() == 0;
+}
+
+#endif
+
+std::string shown(const std::string &bytes)
+{
+    std::string out;
+    char hex[8];
+    for (unsigned char c : bytes) {
+        if (c == '\n')
+            out += "\\n\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20 || c >= 0x7F)
+            std::snprintf(hex, sizeof hex, "\\x%02x", c), out += hex;
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 6) {
+        std::cerr << "usage: run_case TOOL CASES SAMPLE WORK NAME\n";
+        return 2;
+    }
+    const std::string tool = argv[1], cases = argv[2], sample = argv[3], name = argv[5];
+    Case c;
+    if (!load_case(cases, name, c)) {
+        std::cerr << "no case '" << name << "' in " << cases << "\n";
+        return 1;
+    }
+
+    std::vector<std::string> setup;
+    {
+        std::istringstream words(c.joined("setup"));
+        for (std::string word; words >> word;)
+            setup.push_back(word);
+    }
+    auto wants = [&](const std::string &word) {
+        for (const std::string &w : setup)
+            if (w == word || w.rfind(word + "=", 0) == 0)
+                return true;
+        return false;
+    };
+    auto setting = [&](const std::string &word) {
+        for (const std::string &w : setup)
+            if (w.rfind(word + "=", 0) == 0)
+                return w.substr(word.size() + 1);
+        return std::string();
+    };
+#ifndef _WIN32
+    if (wants("held-open")) {
+        std::cout << "SKIP " << name << ": Windows only (an open file does not stop a rename here)\n";
+        return skipped;
+    }
+#endif
+#ifdef _WIN32
+    const bool posix_only = wants("stdout-full") || wants("stdout-closed") || wants("fsize") ||
+                            wants("mode") || wants("read-only-folder") || wants("symlink");
+    if (posix_only) {
+        std::cout << "SKIP " << name << ": Linux only (" << c.joined("setup") << ")\n";
+        return skipped;
+    }
+#endif
+    const bool as_nobody = wants("read-only-folder") && running_as_root();
+
+    // A folder nobody can reach, when the case runs as nobody.
+    const fs::path dir = as_nobody ? fs::temp_directory_path() / ("zel-tool-case-" + name)
+                                   : fs::absolute(fs::path(argv[4]) / name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / "list.txt";
+    std::string before;
+    bool has_file = false;
+    if (wants("directory")) {
+        fs::create_directory(file);
+    } else if (c.has_bytes("file") || c.has("file-sample")) {
+        before = c.has("file-sample") ? read_file(sample) : c.bytes("file");
+        write_file(file, before);
+        has_file = true;
+    }
+    fs::path operand = file;
+    if (wants("symlink")) {
+        operand = dir / "link.txt";
+        fs::create_symlink("list.txt", operand);
+    }
+#ifndef _WIN32
+    if (wants("mode"))
+        chmod(file.c_str(), static_cast<mode_t>(std::stoul(setting("mode"), nullptr, 8)));
+#endif
+
+    Spawn run;
+    run.args.push_back(tool);
+    {
+        std::istringstream words(c.joined("args"));
+        for (std::string word; words >> word;) {
+            word = unescape(word);
+            auto replace = [&](const std::string &from, const std::string &to) {
+                for (std::size_t at; (at = word.find(from)) != std::string::npos;)
+                    word.replace(at, from.size(), to);
+            };
+            replace("{file}", operand.string());
+            replace("{dir}", dir.string());
+            replace("{sample}", sample);
+            run.args.push_back(word);
+        }
+    }
+    const fs::path io = fs::absolute(fs::path(argv[4]) / (name + ".io"));
+    fs::remove_all(io);
+    fs::create_directories(io);
+    run.in = io / "stdin";
+    run.out = io / "stdout";
+    run.err = io / "stderr";
+    write_file(run.in, c.bytes("stdin"));
+    run.stdout_full = wants("stdout-full");
+    run.stdout_closed = wants("stdout-closed");
+    run.as_nobody = as_nobody;
+    if (wants("fsize"))
+        run.file_size_limit = std::stol(setting("fsize"));
+#ifndef _WIN32
+    if (wants("read-only-folder"))
+        chmod(dir.c_str(), 0555);
+#endif
+#ifdef _WIN32
+    // Another program reading the file, which does not let it be replaced.
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    if (wants("held-open"))
+        holder = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const int status = spawn(run);
+    if (holder != INVALID_HANDLE_VALUE)
+        CloseHandle(holder);
+#else
+    const int status = spawn(run);
+#endif
+#ifndef _WIN32
+    if (wants("read-only-folder"))
+        chmod(dir.c_str(), 0755);
+#endif
+
+    if (as_nobody && status == cannot_start_as_nobody) {
+        fs::remove_all(dir);
+        std::cout << "SKIP " << name << ": running as root, which writes into read-only folders, "
+                  << "and user nobody cannot run " << tool << "\n";
+        return skipped;
+    }
+
+    std::vector<std::string> failures;
+    const std::string out = read_file(run.out), err = read_file(run.err);
+    const int expected_status = c.has("exit") ? std::stoi(c.joined("exit")) : 0;
+    if (status != expected_status)
+        failures.push_back("exit status " + std::to_string(status) + ", expected " +
+                           std::to_string(expected_status));
+    if (c.has_bytes("stdout") && out != c.bytes("stdout"))
+        failures.push_back("stdout differs; expected:\n" + shown(c.bytes("stdout")));
+    for (const std::string &pattern : c.all("stdout-match"))
+        if (!std::regex_search(out, std::regex(pattern)))
+            failures.push_back("stdout does not match /" + pattern + "/");
+    if (!c.has_bytes("stdout") && !c.has("stdout-lines") && !c.has("stdout-ends") &&
+        !c.has("stdout-match") && !out.empty() &&
+        !run.stdout_full && !run.stdout_closed)
+        failures.push_back("stdout should be empty");
+    if (c.has("stdout-lines")) {
+        const auto lines = std::count(out.begin(), out.end(), '\n');
+        if (lines != std::stol(c.joined("stdout-lines")))
+            failures.push_back("stdout has " + std::to_string(lines) + " lines");
+    }
+    if (c.has("stdout-ends")) {
+        const std::string end = c.joined("stdout-ends");
+        if (out.size() < end.size() || out.compare(out.size() - end.size(), end.size(), end) != 0)
+            failures.push_back("stdout does not end with:\n" + shown(end));
+    }
+    for (const std::string &pattern : c.all("stderr"))
+        if (!std::regex_search(err, std::regex(pattern)))
+            failures.push_back("stderr does not match /" + pattern + "/");
+    if (!c.has("stderr") && !err.empty())
+        failures.push_back("stderr should be empty");
+
+    if (has_file) {
+        const std::string after = c.has_bytes("after") ? c.bytes("after") : before;
+        const std::string now = read_file(file);
+        if (now != after)
+            failures.push_back("list file afterwards:\n" + shown(now) + "expected:\n" + shown(after));
+#ifndef _WIN32
+        struct stat status_after;
+        if (c.has("mode-after") && (stat(file.c_str(), &status_after) != 0 ||
+                                    (status_after.st_mode & 07777) !=
+                                        std::stoul(c.joined("mode-after"), nullptr, 8)))
+            failures.push_back("permission bits changed");
+        if (wants("symlink") && !fs::is_symlink(operand))
+            failures.push_back("the link is no longer a link");
+#endif
+    }
+    // Nothing left behind: no scratch file beside the list.
+    for (const auto &entry : fs::directory_iterator(dir)) {
+        const fs::path left = entry.path().filename();
+        if (left != "list.txt" && left != "link.txt")
+            failures.push_back("left in the folder: " + left.string());
+    }
+
+    if (as_nobody)
+        fs::remove_all(dir);
+    if (failures.empty()) {
+        std::cout << "ok " << name << "\n";
+        return 0;
+    }
+    std::cout << "FAIL " << name << "\n";
+    for (const std::string &failure : failures)
+        std::cout << "  " << failure << "\n";
+    std::cout << "--- stdout\n" << shown(out) << "\n--- stderr\n" << shown(err) << "\n";
+    return 1;
+}

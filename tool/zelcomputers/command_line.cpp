@@ -1,0 +1,210 @@
+#include "command_line.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "failure.hpp"
+
+namespace zelcomputers {
+namespace {
+
+struct CommandInfo {
+    Command command;
+    std::string_view name;
+    std::string_view synopsis;
+    std::string_view description;
+    bool takes_format;
+    bool takes_normalize;
+    bool stdin_allowed;
+    std::size_t min_operands; // after FILE
+    std::size_t max_operands;
+};
+
+constexpr std::size_t many = static_cast<std::size_t>(-1);
+
+constexpr std::array<CommandInfo, 5> commands{{
+    {Command::list, "list", "[--format=text|tsv|json] FILE",
+     "Prints every computer of FILE.", true, false, true, 0, 0},
+    {Command::find, "find", "[--format=text|tsv|json] FILE COMPUTER...",
+     "Prints each COMPUTER, found by IP address, or by name in any letter case.",
+     true, false, true, 1, many},
+    {Command::add, "add", "[--normalize] FILE IP NAME",
+     "Adds a computer, or renames the one with that IP address, and rewrites FILE.",
+     false, true, false, 2, 2},
+    {Command::remove, "remove", "[--normalize] FILE COMPUTER...",
+     "Removes each COMPUTER and rewrites FILE.", false, true, false, 1, many},
+    {Command::image, "image", "FILE",
+     "Builds the flat image of FILE and reports its bytes and its computers.",
+     false, false, true, 0, 0},
+}};
+
+const CommandInfo *lookup(std::string_view name)
+{
+    for (const auto &info : commands)
+        if (info.name == name)
+            return &info;
+    return nullptr;
+}
+
+const CommandInfo &info_of(Command command)
+{
+    for (const auto &info : commands)
+        if (info.command == command)
+            return info;
+    return commands[0];
+}
+
+// What an option does is checked once the command is known, wherever the
+// option stood.
+struct Seen {
+    std::optional<std::string> format;
+    bool normalize = false;
+    bool help = false;
+    bool version = false;
+};
+
+Format parse_format(const std::string &value)
+{
+    if (value == "text")
+        return Format::text;
+    if (value == "tsv")
+        return Format::tsv;
+    if (value == "json")
+        return Format::json;
+    throw usage_error("unknown format '" + value + "' (text, tsv or json)");
+}
+
+} // namespace
+
+Request parse_command_line(int argc, char **argv)
+{
+    Seen seen;
+    std::vector<std::string> words;
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
+            words.push_back(arg);
+        } else if (arg == "--") {
+            options_ended = true;
+        } else if (arg == "--help" || arg == "-h") {
+            seen.help = true;
+        } else if (arg == "--version") {
+            seen.version = true;
+        } else if (arg == "--normalize") {
+            seen.normalize = true;
+        } else if (arg == "--format") {
+            if (i + 1 >= argc)
+                throw usage_error("option '--format' needs a value (text, tsv or json)");
+            seen.format = argv[++i];
+        } else if (arg.rfind("--format=", 0) == 0) {
+            seen.format = arg.substr(9);
+        } else {
+            throw usage_error("unknown option '" + arg + "'");
+        }
+    }
+
+    Request request;
+    if (words.empty()) {
+        if (seen.help)
+            return request;
+        if (seen.version) {
+            request.command = Command::version;
+            return request;
+        }
+        throw usage_error("missing command (list, find, add, remove or image)");
+    }
+    if (words[0] == "help") {
+        if (words.size() > 2)
+            throw usage_error("help: unexpected operand '" + words[2] + "'");
+        if (words.size() == 2) {
+            const CommandInfo *about = lookup(words[1]);
+            if (about == nullptr)
+                throw usage_error("unknown command '" + words[1] + "'");
+            request.help_on = about->command;
+        }
+        return request;
+    }
+    const CommandInfo *info = lookup(words[0]);
+    if (info == nullptr)
+        throw usage_error("unknown command '" + words[0] + "'");
+    if (seen.help) {
+        request.help_on = info->command;
+        return request;
+    }
+    const std::string name(info->name);
+    if (seen.version)
+        throw usage_error(name + ": option '--version' stands alone");
+    if (seen.format && !info->takes_format)
+        throw usage_error(name + ": option '--format' does not apply here");
+    if (seen.normalize && !info->takes_normalize)
+        throw usage_error(name + ": option '--normalize' does not apply here");
+
+    request.command = info->command;
+    if (seen.format)
+        request.format = parse_format(*seen.format);
+    request.normalize = seen.normalize;
+
+    if (words.size() < 2)
+        throw usage_error(name + ": missing FILE");
+    request.file = words[1];
+    if (request.file == "-" && !info->stdin_allowed)
+        throw usage_error(name + ": FILE must be a file, not standard input");
+    request.operands.assign(words.begin() + 2, words.end());
+    if (request.operands.size() < info->min_operands) {
+        const char *missing = info->command == Command::add
+                                  ? (request.operands.empty() ? "IP" : "NAME")
+                                  : "COMPUTER";
+        throw usage_error(name + ": missing " + missing);
+    }
+    if (request.operands.size() > info->max_operands)
+        throw usage_error(name + ": unexpected operand '" +
+                          request.operands[info->max_operands] + "'");
+    return request;
+}
+
+std::string usage_text(std::optional<Command> command)
+{
+    std::string text;
+    if (command) {
+        const CommandInfo &info = info_of(*command);
+        text += "usage: zelcomputers ";
+        text += info.name;
+        text += ' ';
+        text += info.synopsis;
+        text += "\n\n";
+        text += info.description;
+        text += "\n";
+        if (info.takes_format)
+            text += "\n  --format=text  aligned columns, control bytes shown as \\xNN (default)\n"
+                    "  --format=tsv   IP address, TAB, name: the list file's own format\n"
+                    "  --format=json  an array of {\"ip\": ..., \"name\": ...}\n";
+        if (info.stdin_allowed)
+            text += "\nFILE may be - for standard input.\n";
+        if (info.takes_normalize)
+            text += "\nFILE must rewrite to itself byte for byte before the edit;\n"
+                    "  --normalize    accept a rewrite that changes or drops lines\n";
+        return text;
+    }
+    text += "usage:\n";
+    for (const auto &info : commands) {
+        text += "  zelcomputers ";
+        text += info.name;
+        text.append(7 - info.name.size(), ' ');
+        text += info.synopsis;
+        text += "\n";
+    }
+    text += "  zelcomputers help [COMMAND] | --help | -h | --version\n"
+            "\n"
+            "A list FILE has one computer per line: its IP address, a TAB, its name.\n"
+            "A COMPUTER is an IP address, or a name in any letter case.\n"
+            "Options may stand anywhere; -- ends them. FILE may be - (standard\n"
+            "input) for list, find and image.\n"
+            "\n"
+            "Exit status: 0 done; 1 a COMPUTER was not found; 2 usage or I/O error;\n"
+            "3 FILE holds what the list cannot keep, or would not rewrite as it is.\n"
+            "See zelcomputers(1).\n";
+    return text;
+}
+
+} // namespace zelcomputers

@@ -1,0 +1,37 @@
+// How the tool stops: an exit status and the one line that explains it.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace zelcomputers {
+
+enum Status : int {
+    found_all = 0,
+    not_found = 1,   // a COMPUTER was not in the list; the others were done
+    trouble = 2,     // usage, or a file or stream that failed
+    cannot_keep = 3, // the file holds what the list cannot keep as it is
+};
+
+// The worse of two statuses: trouble, then cannot_keep, then not_found.
+inline int worse(int a, int b)
+{
+    auto rank = [](int s) { return s == trouble ? 3 : s == cannot_keep ? 2 : s; };
+    return rank(a) >= rank(b) ? a : b;
+}
+
+struct Failure {
+    int status;
+    std::string message;   // without the program name or a line end
+    bool usage = false;    // followed by the pointer to --help
+};
+
+inline Failure usage_error(std::string message)
+{
+    return Failure{trouble, std::move(message), true};
+}
+
+// The C library's reason for errno (or for a code given).
+std::string reason(int error_number);
+
+} // namespace zelcomputers
