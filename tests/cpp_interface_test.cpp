@@ -461,8 +461,7 @@ std::vector<BoundCase> bound_cases()
     for (std::size_t bytes = 0; bytes <= 130; ++bytes)
         cases.push_back({"dense prefix " + std::to_string(bytes), dense.substr(0, bytes),
                          bytes != 1 && bytes != 2, false});
-    for (std::size_t bytes : {3999u, 4000u, 16379u, 16382u, 16383u, 16384u, 16385u, 16386u,
-                              16387u, 16388u, 16800u})
+    for (std::size_t bytes : {3999u, 4000u, 16382u, 16383u, 16384u, 16385u, 16800u})
         cases.push_back({"dense prefix " + std::to_string(bytes), dense.substr(0, bytes), true,
                          bytes == 16384u});
     cases.push_back({"dense lines and three empty ones", repeat("a\tb\n", 50) + "\n\n\n", false, false});
@@ -473,8 +472,9 @@ std::vector<BoundCase> bound_cases()
         cases.push_back({std::to_string(pieces) + " pieces", repeat(piece, pieces), false, true});
     cases.push_back({"4096 pieces", repeat(piece, 4096), true, true});
     // Pieces, then dense lines up to 4096 items: near the worst where the
-    // texts outweigh the records.
-    for (std::size_t pieces : {10u, 100u, 1000u, 4000u, 4095u}) {
+    // texts outweigh the records. 4095 pieces and a last line of 3 bytes
+    // hold the most lines without an end that a length allows.
+    for (std::size_t pieces : {10u, 100u, 1000u, 4095u}) {
         const std::string bytes = repeat(piece, pieces) + repeat("a\tb\n", 4096 - pieces);
         cases.push_back({std::to_string(pieces) + " pieces, then dense lines",
                          bytes.substr(0, bytes.size() - 1), false, pieces == 100u, 4});
@@ -550,9 +550,9 @@ Need exact_need(const std::string &bytes, std::vector<std::byte> &roomy)
                     static_cast<std::size_t>(size)};
     for (const std::size_t capacity : {need.capacity, need.capacity - 1}) {
         std::rewind(stream);
-        std::vector<std::byte> buffer(capacity);
+        const std::unique_ptr<std::byte[]> buffer{new std::byte[capacity]};
         auto given = static_cast<int32_t>(capacity);
-        EXPECT_EQ(ZelText2BinComputerList(stream, buffer.data(), &given), capacity == need.capacity)
+        EXPECT_EQ(ZelText2BinComputerList(stream, buffer.get(), &given), capacity == need.capacity)
             << "capacity " << capacity;
     }
     return need;

@@ -27,14 +27,16 @@
 namespace zelcomputers {
 namespace {
 
+// Every message is made safe for the terminal: paths, names and
+// arguments may hold any byte.
 void note(const std::string &message)
 {
-    std::fprintf(stderr, "zelcomputers: %s\n", message.c_str());
+    std::fprintf(stderr, "zelcomputers: %s\n", terminal_text(message).c_str());
 }
 
 std::string in_quotes(std::string_view text)
 {
-    return "'" + terminal_text(text) + "'";
+    return "'" + std::string(text) + "'";
 }
 
 std::string plural(std::size_t count, const char *one, const char *many)
@@ -44,7 +46,7 @@ std::string plural(std::size_t count, const char *one, const char *many)
 
 std::string at_line(const Input &input, const LineNote &line)
 {
-    return terminal_text(input.label) + ":" + std::to_string(line.line) + ": " + line.what;
+    return input.label + ":" + std::to_string(line.line) + ": " + line.what;
 }
 
 // list and find keep what they printed; the line the list lost is named.
@@ -106,7 +108,7 @@ Image flat_image(const Input &input)
     SetLastError(0);
     if (!ZelText2BinComputerList(input.stream.get(), image.buffer.get(), &size))
         throw std::system_error(static_cast<int>(GetLastError()), zel::error_category(),
-                                "cannot build the flat image of '" + terminal_text(input.label) + "'");
+                                "cannot build the flat image of '" + input.label + "'");
     image.size = static_cast<std::size_t>(size);
     return image;
 }
@@ -186,11 +188,11 @@ int run_add(const Request &request)
     edit.list.add(name.c_str(), ip.c_str());
     finish_edit(request, edit);
     if (!at)
-        note("added " + terminal_text(ip) + " " + in_quotes(name));
+        note("added " + ip + " " + in_quotes(name));
     else if (old_name != name)
-        note("renamed " + terminal_text(ip) + " from " + in_quotes(old_name) + " to " + in_quotes(name));
+        note("renamed " + ip + " from " + in_quotes(old_name) + " to " + in_quotes(name));
     else
-        note(terminal_text(ip) + " is already " + in_quotes(name));
+        note(ip + " is already " + in_quotes(name));
     return found_all;
 }
 
@@ -207,7 +209,7 @@ int run_remove(const Request &request)
             continue;
         }
         const zel::Computer computer = edit.list[*at];
-        removed.push_back("removed " + terminal_text(computer.ip) + " " + in_quotes(computer.name));
+        removed.push_back("removed " + std::string(computer.ip) + " " + in_quotes(computer.name));
         edit.list.remove(wanted.c_str());
     }
     finish_edit(request, edit);
