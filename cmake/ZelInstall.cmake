@@ -23,6 +23,10 @@ function(zel_public_headers target)
         FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR}/include FILES ${ARGN})
 endfunction()
 zel_public_headers(ZelComputerItem ZelComputerItem.h ZelComputerItem.hpp)
+# Made from the project's version at configure time.
+target_sources(ZelComputerItem PUBLIC
+    FILE_SET HEADERS BASE_DIRS ${PROJECT_BINARY_DIR}/include
+    FILES ${PROJECT_BINARY_DIR}/include/ZelComputerItemVersion.h)
 if(WIN32)
     zel_public_headers(ZelCommon ZelCommon.h ZelPlatform.h)
 else()

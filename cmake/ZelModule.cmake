@@ -1,6 +1,11 @@
 # How every Zel module is built: a shared library named as on its home
 # platform (ZelCommon.dll, libZelCommon.so.1), with the project's warnings.
 
+# The version macros come from the project's version, in a header made in
+# the build's include folder, which every module's users see beside include/.
+configure_file(${PROJECT_SOURCE_DIR}/include/ZelComputerItemVersion.h.in
+    ${PROJECT_BINARY_DIR}/include/ZelComputerItemVersion.h @ONLY)
+
 function(zel_warnings target)
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow)
@@ -41,6 +46,7 @@ function(zel_module target output_name)
     add_library(${target} SHARED ${ARGN})
     target_include_directories(${target} PUBLIC
         $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+        $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
         $<INSTALL_INTERFACE:include>)
     set_target_properties(${target} PROPERTIES
         OUTPUT_NAME ${output_name}
@@ -64,4 +70,21 @@ function(zel_module target output_name)
         endif()
     endif()
     zel_warnings(${target})
+    # Its symbol versions: the version script beside its sources, if any.
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${output_name}.map)
+        zel_version_script(${target} ${CMAKE_CURRENT_SOURCE_DIR}/${output_name}.map)
+    endif()
+endfunction()
+
+# zel_version_script(<target> <script>...): off Windows, the module's
+# exports carry the version nodes of these linker scripts and everything
+# else stays local. Several scripts merge into one set of nodes.
+function(zel_version_script target)
+    if(WIN32)
+        return()
+    endif()
+    foreach(script IN LISTS ARGN)
+        target_link_options(${target} PRIVATE "LINKER:--version-script=${script}")
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+    endforeach()
 endfunction()

@@ -1,1 +1,124 @@
-# Linux packages.
+# Linux packages: one Debian package per install component (the debug
+# one holding the others' debug information) and a .tar.gz of the
+# install. The linux-deb preset makes them from a build for /usr, where
+# GNUInstallDirs puts the libraries in the multiarch folder.
+option(ZEL_DEB_PACKAGES
+    "Install what the Debian packages carry besides the build (copyright, changelog)" OFF)
+set(ZEL_PACKAGE_MAINTAINER "ZelComputerItem developers <zelcomputeritem@example.org>"
+    CACHE STRING "Maintainer field of the Debian packages")
+
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_COMPONENTS_ALL runtime development tool debug)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_PACKAGE_CONTACT "${ZEL_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZEL_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The packages ship stripped files; the debug component holds what was
+# stripped.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps finds the C and C++ libraries' packages; ours, not yet
+# installed when the packages are made, it may only see in the build.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+# CPack reads this once per generator.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/ZelPackageLinuxOptions.cmake)
+set(zel_deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+
+# Descriptions: a summary line, then paragraphs that CPack indents.
+set(zel_deb_about [[
+ZelComputerItem keeps lists of computers, each a name and an IP address,
+read from text files with one line per computer (IP address, TAB, name).
+Twelve C functions read such files into lists or arrays, find computers
+by IP address or by name, add, rename and remove them, and lay a whole
+list out as one flat image in a caller's buffer.]])
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libzelcomputeritem1)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "lists of computers read from IP address and name files
+${zel_deb_about}
+
+This package holds the shared libraries: libZelComputerItem, the
+libZelCommon memory and string services and libZelPlatform's
+per-thread last-error code.")
+# The C library's ldconfig trigger refreshes the library cache; other
+# packages' dpkg-shlibdeps find the libraries' package through shlibs
+# (written here: CPack's would also scan the debug package).
+set(zel_deb_shlibs ${PROJECT_BINARY_DIR}/debian/shlibs)
+file(WRITE ${zel_deb_shlibs} "")
+foreach(module IN ITEMS ZelComputerItem ZelCommon ZelPlatform)
+    file(APPEND ${zel_deb_shlibs}
+        "lib${module} ${PROJECT_VERSION_MAJOR} libzelcomputeritem1 (>= ${PROJECT_VERSION})\n")
+endforeach()
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_LIST_DIR}/debian/triggers ${zel_deb_shlibs})
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzelcomputeritem-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libzelcomputeritem1 (= ${zel_deb_version})")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "lists of computers read from IP address and name files - development files
+${zel_deb_about}
+
+This package holds the C headers, the link-time files, the CMake package
+ZelComputerItem and the pkg-config file zelcomputeritem.")
+
+set(CPACK_DEBIAN_TOOL_PACKAGE_NAME zelcomputers)
+set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
+# Our library's package is not installed when the packages are made.
+set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "libzelcomputeritem1 (>= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_TOOL_DESCRIPTION "prints and finds computers in IP address and name list files
+${zel_deb_about}
+
+This package holds zelcomputers, a command-line tool that prints the
+computers of a list file and finds computers in it.")
+
+set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME zelcomputeritem-dbg)
+set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
+set(CPACK_DEBIAN_DEBUG_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "libzelcomputeritem1 (= ${zel_deb_version})")
+set(CPACK_DEBIAN_DEBUG_DESCRIPTION "debug information for libzelcomputeritem1 and zelcomputers
+The debug information of the shared libraries in libzelcomputeritem1 and
+of the zelcomputers tool, found by debuggers through the build IDs.")
+
+# The debug component: each module's and the tool's debug information,
+# split off at install time. Only a component install (the packages) takes
+# it; a plain install keeps the unstripped files.
+set(zel_debug_targets ZelComputerItem ZelCommon ZelPlatform)
+if(TARGET zelcomputers)
+    list(APPEND zel_debug_targets zelcomputers)
+endif()
+foreach(target IN LISTS zel_debug_targets)
+    install(CODE "
+        set(ZEL_DEBUG_FILE \"$<TARGET_FILE:${target}>\")
+        set(ZEL_DEBUG_STAGE \"${PROJECT_BINARY_DIR}/debug-info\")
+        set(ZEL_READELF \"${CMAKE_READELF}\")
+        set(ZEL_OBJCOPY \"${CMAKE_OBJCOPY}\")
+        include(\"${CMAKE_CURRENT_LIST_DIR}/ZelDebugInfo.cmake\")"
+        COMPONENT debug EXCLUDE_FROM_ALL)
+endforeach()
+
+if(ZEL_DEB_PACKAGES)
+    # Each package carries its copyright and a Debian changelog in its own
+    # documentation folder.
+    string(TIMESTAMP zel_deb_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    set(zel_deb_changelog ${PROJECT_BINARY_DIR}/debian/changelog)
+    file(WRITE ${zel_deb_changelog}
+        "zelcomputeritem (${zel_deb_version}) unstable; urgency=medium\n\n"
+        "  * Release ${PROJECT_VERSION}; see CHANGELOG.md in the sources.\n\n"
+        " -- ${ZEL_PACKAGE_MAINTAINER}  ${zel_deb_date}\n")
+    add_custom_command(OUTPUT ${zel_deb_changelog}.gz
+        COMMAND gzip -9nf -k ${zel_deb_changelog}
+        DEPENDS ${zel_deb_changelog}
+        VERBATIM)
+    add_custom_target(zel_deb_changelog ALL DEPENDS ${zel_deb_changelog}.gz)
+    foreach(component IN ITEMS runtime development tool debug)
+        string(TOUPPER ${component} upper)
+        set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
+        install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${doc_dir}
+            RENAME copyright COMPONENT ${component})
+        install(FILES ${zel_deb_changelog}.gz DESTINATION ${doc_dir}
+            RENAME changelog.Debian.gz COMPONENT ${component})
+    endforeach()
+endif()

@@ -51,6 +51,9 @@
 #include <stdint.h>
 #include <stdio.h>
 
+/* ZEL_COMPUTERITEM_VERSION_MAJOR, _MINOR, _PATCH and _STRING: the version
+ * of these headers. */
+#include "ZelComputerItemVersion.h"
 #include "ZelPlatform.h"
 
 #if defined(ZelComputerItem_EXPORTS)

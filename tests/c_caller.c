@@ -12,6 +12,7 @@ int main(void)
     ZelComputerItem *item = ZelCreateComputerItem("PC-A", "10.0.0.5");
     ZelComputerItem *items[1];
     ZelComputerList *list = NULL;
+    char version[32];
     int failures = 0;
 
     items[0] = item;
@@ -27,12 +28,18 @@ int main(void)
     if (ZelCreateComputerList(NULL, &list) != 0 || GetLastError() != ERROR_INVALID_PARAMETER)
         ++failures;
 
+    /* The string and the numbers come from one version. */
+    sprintf(version, "%d.%d.%d", ZEL_COMPUTERITEM_VERSION_MAJOR,
+        ZEL_COMPUTERITEM_VERSION_MINOR, ZEL_COMPUTERITEM_VERSION_PATCH);
+    if (strcmp(version, ZEL_COMPUTERITEM_VERSION_STRING) != 0)
+        ++failures;
+
     /* An empty stream needs the header and the closing entry; a negative
      * length counts as the largest. */
     if (ZEL_FLAT_IMAGE_BOUND(0) != (int32_t)(sizeof(ZelComputerList) + sizeof(ZelComputerItem *)) ||
         ZEL_FLAT_IMAGE_BOUND(-1) != ZEL_FLAT_IMAGE_BOUND(16773120L))
         ++failures;
 
-    printf("%d passed, %d failed\n", 5 - failures, failures);
+    printf("%d passed, %d failed\n", 6 - failures, failures);
     return failures == 0 ? 0 : 1;
 }

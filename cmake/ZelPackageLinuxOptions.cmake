@@ -1,0 +1,6 @@
+# Read by CPack once per generator.
+if(CPACK_GENERATOR STREQUAL "DEB")
+    # Each package's description starts with its own summary line.
+    unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+    set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/ZelDebianManPages.cmake)
+endif()

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Makes the Debian packages, checks them with lintian, installs them as a
+# user would (apt-get, as root), builds the C consumer through plain
+# pkg-config and through find_package with no path settings, runs it and
+# the tool from PATH, then removes the packages, also when a step fails.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+cmake --workflow --preset linux-deb >/dev/null
+debs=(build/linux-deb/packages/*.deb)
+names=()
+for deb in "${debs[@]}"; do
+    names+=("$(dpkg-deb -f "$deb" Package)")
+done
+echo "packages: ${names[*]}"
+
+lintian --fail-on error "${debs[@]}"
+
+apt_get() {
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@"
+}
+work=$(mktemp -d)
+cleanup() {
+    apt_get purge "${names[@]}" >/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+apt_get install "${debs[@]/#/./}" >/dev/null
+
+sample=examples/computers.txt
+expected=$'10.0.0.5 PC-A'
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+
+cc -std=c89 -pedantic -Wall -Werror tests/consumer/consumer.c -o "$work/consumer-pc" \
+    $(pkg-config --cflags --libs zelcomputeritem)
+[ "$("$work/consumer-pc" "$sample" pc-a)" = "$expected" ]
+# (Whole outputs are read before matching: grep -q would end a pipe early.)
+[[ $(ldd "$work/consumer-pc") =~ "=> "(/usr)?/lib/$multiarch/libZelComputerItem\.so\.1" " ]]
+echo "pkg-config consumer: ok"
+
+cmake -S tests/consumer -B "$work/consumer-cmake" -G Ninja >/dev/null
+cmake --build "$work/consumer-cmake" >/dev/null
+[ "$("$work/consumer-cmake/consumer" "$sample" pc-a)" = "$expected" ]
+echo "find_package consumer: ok"
+
+[ "$(command -v zelcomputers)" = /usr/bin/zelcomputers ]
+[[ $(zelcomputers list "$sample") =~ (^|$'\n')10\.0\.0\.5\ +PC-A($'\n'|$) ]]
+# Its manual, compressed as Debian ships manuals.
+gzip -t /usr/share/man/man1/zelcomputers.1.gz
+echo "zelcomputers from PATH, and its manual: ok"
+
+# The shipped library is stripped; its debug information is where a
+# debugger looks for it by build ID.
+library=/usr/lib/$multiarch/libZelComputerItem.so.1
+if [[ $(readelf -S "$library") =~ \.debug_info|\.symtab ]]; then
+    echo "$library is not stripped" >&2
+    exit 1
+fi
+build_id=$(readelf -n "$library" | sed -n 's/.*Build ID: *//p')
+[[ $(readelf -S "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug") =~ \.debug_info ]]
+echo "stripped, debug information by build ID: ok"
