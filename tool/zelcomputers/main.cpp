@@ -36,7 +36,14 @@ void note(const std::string &message)
 
 std::string in_quotes(std::string_view text)
 {
-    return "'" + std::string(text) + "'";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
+    // about "'" + std::string.
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '\'';
+    quoted += text;
+    quoted += '\'';
+    return quoted;
 }
 
 std::string plural(std::size_t count, const char *one, const char *many)
