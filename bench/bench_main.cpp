@@ -594,13 +594,14 @@ BENCHMARK(BM_Memory_List4096);
 
 // ---- one case N times, for callgrind ------------------------------------------
 
-int run_calls(std::string_view spec)
+int run_calls(std::string_view name_and_calls)
 {
-    const auto colon = spec.rfind(':');
+    const auto colon = name_and_calls.rfind(':');
     if (colon == std::string_view::npos)
         return 2;
-    const std::string name{spec.substr(0, colon)};
-    const long calls = std::strtol(std::string{spec.substr(colon + 1)}.c_str(), nullptr, 10);
+    const std::string name{name_and_calls.substr(0, colon)};
+    const long calls =
+        std::strtol(std::string{name_and_calls.substr(colon + 1)}.c_str(), nullptr, 10);
     FILE *file = open_input(4096);
     std::ifstream in{input_file(4096).path(), std::ios::binary};
     std::vector<unsigned char> buffer(kImageCapacity);
