@@ -12,6 +12,7 @@
 #ifdef _WIN32
 #  include <windows.h>
 #else
+#  include <sys/mman.h>
 #  include <sys/resource.h>
 #  include <unistd.h>
 #endif
@@ -51,7 +52,18 @@ public:
                          (rlim_t{256} << 20);
         if (saved_.rlim_cur != RLIM_INFINITY && saved_.rlim_cur < limit.rlim_cur)
             limit.rlim_cur = saved_.rlim_cur;
-        in_force_ = setrlimit(RLIMIT_AS, &limit) == 0;
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            return;
+        // An emulator such as qemu-user takes the limit without applying it:
+        // then the shortage is not there, and the test must say so.
+        void *probe = mmap(nullptr, std::size_t{1} << 30, PROT_NONE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (probe != MAP_FAILED) {
+            munmap(probe, std::size_t{1} << 30);
+            setrlimit(RLIMIT_AS, &saved_);
+            return;
+        }
+        in_force_ = true;
 #endif
     }
     HeapShortage(const HeapShortage &) = delete;
@@ -145,9 +157,10 @@ TEST(ZelCommon, BlockThatCannotBeHadIsNullWith8)
     EXPECT_EQ(alloc_error, ERROR_NOT_ENOUGH_MEMORY);
     EXPECT_EQ(resized, nullptr);
     EXPECT_EQ(realloc_error, ERROR_NOT_ENOUGH_MEMORY);
+    if (resized != nullptr) // the old block is gone: go on with the new one
+        block = static_cast<char *>(resized);
     EXPECT_STREQ(block, "kept");
     ZelFreeAndClear(&huge, nullptr);
-    ZelFreeAndClear(&resized, nullptr);
     ZelFreeAndClear(&block, nullptr);
 }
 
