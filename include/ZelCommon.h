@@ -30,7 +30,7 @@
 extern "C" {
 #endif
 
-/* A new block of size bytes (contents unspecified), or null. */
+/* A new block of size bytes (its contents not set), or null. */
 ZEL_COMMON_API void *ZEL_CALL ZelAlloc(int32_t size);
 
 /* Resizes block to size bytes, keeping its contents up to the smaller size;

@@ -24,46 +24,38 @@ if(NOT DEFINED ZEL_MINGW_CRT)
 endif()
 # try_compile projects read this file again and must pick the same runtime.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZEL_MINGW_CRT)
-execute_process(COMMAND ${CMAKE_C_COMPILER} -dumpspecs
-    OUTPUT_VARIABLE zel_specs COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX MATCH "\\*libgcc:\n[^\n]*" zel_libgcc "${zel_specs}")
-if(NOT zel_libgcc MATCHES " -lmsvcrt ")
-    message(FATAL_ERROR "${CMAKE_C_COMPILER} does not link msvcrt by default:\n${zel_libgcc}")
-endif()
 if(ZEL_MINGW_CRT STREQUAL "ucrt")
     # The compiler links msvcrt by default, yet ships the UCRT import
-    # libraries: a specs file puts -lucrt in the place of -lmsvcrt and makes
-    # C's headers declare UCRT's functions. C++ keeps the headers that the
+    # libraries. A folder searched before the compiler's own holds a
+    # libmsvcrt.a that is a linker script naming libucrt.a, so the -lmsvcrt
+    # the driver adds to every link takes UCRT, tests included. C's headers
+    # declare UCRT's functions (_UCRT). C++ keeps the headers that the
     # static libstdc++ was built with: under UCRT's, mbstate_t is another
     # type, and the codecvt facets std::filesystem instantiates no longer
     # match the library's. libucrt.a resolves those headers' names to UCRT
-    # as it does for libstdc++ itself. Being part of the compiler's flags,
-    # the specs reach every compile and link, tests included.
-    set(zel_ucrt_libs "-lucrt")
+    # as it does for libstdc++ itself.
+    set(zel_crt_dir ${CMAKE_BINARY_DIR}/zel-ucrt)
+    file(MAKE_DIRECTORY ${zel_crt_dir})
+    execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=libucrt.a
+        OUTPUT_VARIABLE zel_crt_inputs OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     if(ZEL_MINGW_ARCH STREQUAL "x86_64")
         # winpthread, built against msvcrt's headers, calls _setjmp(buf,
         # frame), which UCRT exports as __intrinsic_setjmpex, the name its
         # own headers give _setjmp: an import library of that one alias
         # binds it, and only where a program pulls winpthread in.
-        set(zel_alias_lib ${CMAKE_BINARY_DIR}/zel-ucrt-aliases.a)
-        file(WRITE ${CMAKE_BINARY_DIR}/zel-ucrt-aliases.def
+        file(WRITE ${zel_crt_dir}/aliases.def
             "LIBRARY api-ms-win-crt-private-l1-1-0.dll\nEXPORTS\n    _setjmp == __intrinsic_setjmpex\n")
         execute_process(COMMAND ${triplet}-dlltool
-                --input-def ${CMAKE_BINARY_DIR}/zel-ucrt-aliases.def --output-lib ${zel_alias_lib}
+                --input-def ${zel_crt_dir}/aliases.def --output-lib ${zel_crt_dir}/libaliases.a
             COMMAND_ERROR_IS_FATAL ANY)
-        string(APPEND zel_ucrt_libs " ${zel_alias_lib}")
+        list(APPEND zel_crt_inputs ${zel_crt_dir}/libaliases.a)
     endif()
-    string(REPLACE " -lmsvcrt " " ${zel_ucrt_libs} " zel_libgcc "${zel_libgcc}")
-    set(zel_specs_text "${zel_libgcc}\n\n*cpp:\n+ -D_UCRT\n")
-    set(zel_specs_file ${CMAKE_BINARY_DIR}/zel-ucrt.specs)
-    if(EXISTS ${zel_specs_file})
-        file(READ ${zel_specs_file} zel_specs_old)
-    endif()
-    if(NOT zel_specs_old STREQUAL zel_specs_text)
-        file(WRITE ${zel_specs_file} "${zel_specs_text}")
-    endif()
-    set(CMAKE_C_FLAGS_INIT "-specs=${zel_specs_file}")
-    set(CMAKE_CXX_FLAGS_INIT "-specs=${zel_specs_file}")
+    list(JOIN zel_crt_inputs " " zel_crt_inputs)
+    file(CONFIGURE OUTPUT ${zel_crt_dir}/libmsvcrt.a CONTENT "INPUT(${zel_crt_inputs})\n")
+    set(CMAKE_C_FLAGS_INIT "-D_UCRT")
+    foreach(kind EXE SHARED MODULE)
+        string(APPEND CMAKE_${kind}_LINKER_FLAGS_INIT " -L${zel_crt_dir}")
+    endforeach()
 elseif(NOT ZEL_MINGW_CRT STREQUAL "msvcrt")
     message(FATAL_ERROR "ZEL_MINGW_CRT is '${ZEL_MINGW_CRT}': msvcrt or ucrt")
 endif()

@@ -35,11 +35,12 @@ cmake -S tests/consumer -B "$scratch/consumer-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$unpacked" >/dev/null
 cmake --build "$scratch/consumer-build" >/dev/null
 
-# The toolchain's compiler and flags (the runtime's specs file among them).
+# The toolchain's compiler and flags, the runtime's among them.
 cache=$scratch/consumer-build/CMakeCache.txt
 cc=$(sed -n 's/^set(CMAKE_C_COMPILER "\(.*\)")$/\1/p' "$scratch"/consumer-build/CMakeFiles/*/CMakeCCompiler.cmake)
 read -ra cflags <<<"$(sed -n 's/^CMAKE_C_FLAGS:[A-Z]*=//p' "$cache")"
-"$cc" "${cflags[@]}" -std=c89 -pedantic -Wall -Werror -static -I"$unpacked/include" \
+read -ra ldflags <<<"$(sed -n 's/^CMAKE_EXE_LINKER_FLAGS:[A-Z]*=//p' "$cache")"
+"$cc" "${cflags[@]}" "${ldflags[@]}" -std=c89 -pedantic -Wall -Werror -static -I"$unpacked/include" \
     tests/consumer/consumer.c "$unpacked/lib/ZelComputerItem.lib" "$unpacked/lib/ZelCommon.lib" \
     -o "$scratch/consumer-lib.exe"
 
