@@ -441,7 +441,7 @@ inline ComputerList::const_iterator ComputerList::end() const noexcept
 }
 
 class FlatImage;
-inline FlatImage flat_image(const std::filesystem::path &file);
+inline FlatImage flat_image(std::FILE *stream, std::uintmax_t stream_bytes);
 
 /* A flat list image (ZelText2BinComputerList) in a buffer of its own,
  * aligned for its records. Move-only; the buffer never moves, so the
@@ -476,7 +476,7 @@ public:
     const std::byte *data() const noexcept { return buffer_.get(); }
 
 private:
-    friend FlatImage flat_image(const std::filesystem::path &file);
+    friend FlatImage flat_image(std::FILE *stream, std::uintmax_t stream_bytes);
     FlatImage(std::unique_ptr<std::byte[]> buffer, std::size_t size) noexcept
         : buffer_(std::move(buffer)), size_(size)
     {
@@ -486,19 +486,14 @@ private:
     std::size_t size_;
 };
 
-/* Lays a list file out as a flat image in one pass, in a buffer of
- * flat_image_bound(the file's length) bytes. A file whose length cannot be
- * had (a pipe) gets the largest bound; one that grows while it is read may
- * fail with 122. */
-inline FlatImage flat_image(const std::filesystem::path &file)
+/* Lays stream out as a flat image from its position, in one pass, in a
+ * buffer of flat_image_bound(stream_bytes) bytes: stream_bytes is the most
+ * the stream yields from there (a file's length, or the bytes of a pipe
+ * already taken in); a stream that yields more may fail with 122. */
+inline FlatImage flat_image(std::FILE *stream, std::uintmax_t stream_bytes)
 {
     constexpr const char *what = "zel::flat_image";
-    const detail::File stream = detail::open_binary(file);
-    std::error_code no_length;
-    std::uintmax_t length = std::filesystem::file_size(file, no_length);
-    if (no_length)
-        length = UINTMAX_MAX;
-    const std::size_t capacity = flat_image_bound(length);
+    const std::size_t capacity = flat_image_bound(stream_bytes);
     // new[] aligns for any fundamental type.
     std::unique_ptr<std::byte[]> buffer{new std::byte[capacity]};
     // The call leaves the reserved words and padding as they are: give
@@ -506,10 +501,23 @@ inline FlatImage flat_image(const std::filesystem::path &file)
     std::memset(buffer.get(), 0, sizeof(ZelComputerList));
     auto size = static_cast<std::int32_t>(capacity);
     detail::clear_last_error();
-    if (!ZelText2BinComputerList(stream.get(), buffer.get(), &size))
+    if (!ZelText2BinComputerList(stream, buffer.get(), &size))
         detail::fail_with_last_error(what);
     detail::fail_if_a_line_was_lost(what);
     return FlatImage{std::move(buffer), static_cast<std::size_t>(size)};
+}
+
+/* Lays a list file out as a flat image, sized from the file's length. A
+ * file whose length cannot be had (a pipe) gets the largest bound; one that
+ * grows while it is read may fail with 122. */
+inline FlatImage flat_image(const std::filesystem::path &file)
+{
+    const detail::File stream = detail::open_binary(file);
+    std::error_code no_length;
+    std::uintmax_t length = std::filesystem::file_size(file, no_length);
+    if (no_length)
+        length = UINTMAX_MAX;
+    return flat_image(stream.get(), length);
 }
 
 inline const std::error_category &error_category() noexcept

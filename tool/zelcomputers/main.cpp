@@ -93,39 +93,14 @@ int run_find(const Request &request)
     return worse(status, lost_status(input, survey(input.bytes)));
 }
 
-// The flat image of any input, a pipe too: its bytes are known, and so the
-// most its image can need.
-struct Image {
-    std::unique_ptr<std::max_align_t[]> buffer;
-    std::size_t size;
-    const ZelComputerList &list() const
-    {
-        return *reinterpret_cast<const ZelComputerList *>(buffer.get());
-    }
-};
-
-Image flat_image(const Input &input)
-{
-    // The bound holds for any stream of that many bytes, and fits an int32_t.
-    const std::size_t bound = zel::flat_image_bound(input.bytes.size());
-    Image image{std::make_unique<std::max_align_t[]>((bound + sizeof(std::max_align_t) - 1) /
-                                                     sizeof(std::max_align_t)),
-                0};
-    int32_t size = static_cast<int32_t>(bound);
-    SetLastError(0);
-    if (!ZelText2BinComputerList(input.stream.get(), image.buffer.get(), &size))
-        throw std::system_error(static_cast<int>(GetLastError()), zel::error_category(),
-                                "cannot build the flat image of '" + input.label + "'");
-    image.size = static_cast<std::size_t>(size);
-    return image;
-}
-
 int run_image(const Request &request)
 {
     const Input input = read_input(request.file);
-    const Image image = flat_image(input);
+    // Any input, a pipe too: its bytes are known, and so the most its image
+    // can need.
+    const zel::FlatImage image = zel::flat_image(input.stream.get(), input.bytes.size());
     const ZelComputerList &list = image.list();
-    std::printf("flat image: %s, %s\n", plural(image.size, "byte", "bytes").c_str(),
+    std::printf("flat image: %s, %s\n", plural(image.size(), "byte", "bytes").c_str(),
                 plural(static_cast<std::size_t>(list.count), "computer", "computers").c_str());
     std::vector<zel::Computer> computers;
     for (int32_t i = 0; i < list.count; ++i)
