@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include "failure.hpp"
 #include "platform.hpp"
@@ -44,40 +45,29 @@ fs::path target_of(const std::string &path)
 }
 
 #ifdef _WIN32
-
-// Removes the scratch file unless it has become the list.
-struct Scratch {
-    std::wstring name;
-    int fd = -1;
-    ~Scratch()
-    {
-        if (fd >= 0)
-            _close(fd);
-        if (!name.empty())
-            _wunlink(name.c_str());
-    }
-};
+int close_descriptor(int fd) { return _close(fd); }
 
 std::string system_reason(DWORD code)
 {
     return std::system_category().message(static_cast<int>(code));
 }
-
 #else
+int close_descriptor(int fd) { return close(fd); }
+#endif
 
+// Removes the scratch file unless it has become the list.
 struct Scratch {
-    std::string name;
+    fs::path name;
     int fd = -1;
     ~Scratch()
     {
         if (fd >= 0)
-            close(fd);
+            close_descriptor(fd);
+        std::error_code ignored;
         if (!name.empty())
-            unlink(name.c_str());
+            fs::remove(name, ignored);
     }
 };
-
-#endif
 
 } // namespace
 
@@ -115,9 +105,7 @@ void replace_file(const std::string &path, std::string_view bytes)
     }
     if (_commit(scratch.fd) != 0)
         fail(path, reason(errno));
-    const int fd = scratch.fd;
-    scratch.fd = -1;
-    if (_close(fd) != 0)
+    if (close_descriptor(std::exchange(scratch.fd, -1)) != 0)
         fail(path, reason(errno));
     // The attributes Windows has for permission bits; read-only goes on
     // after the replacement, which Windows refuses over a read-only file
@@ -155,9 +143,7 @@ void replace_file(const std::string &path, std::string_view bytes)
     }
     if (fsync(scratch.fd) != 0)
         fail(path, reason(errno));
-    const int fd = scratch.fd;
-    scratch.fd = -1;
-    if (close(fd) != 0)
+    if (close_descriptor(std::exchange(scratch.fd, -1)) != 0)
         fail(path, reason(errno));
     if (rename(scratch.name.c_str(), target.c_str()) != 0)
         fail(path, reason(errno));
