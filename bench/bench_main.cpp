@@ -296,7 +296,15 @@ bool folded_equal(const char *a, const char *b)
     }
 }
 
-int32_t fold_loop(const char *text, ZelComputerItem *const *items, int32_t count)
+bool strcasecmp_equal(const char *a, const char *b)
+{
+    return strcasecmp(a, b) == 0;
+}
+
+// The name test is the one difference between the Similar floor and its
+// context.
+template <bool (*NameEqual)(const char *, const char *)>
+int32_t similar_loop(const char *text, ZelComputerItem *const *items, int32_t count)
 {
     if (text == nullptr || items == nullptr)
         return -1;
@@ -305,28 +313,17 @@ int32_t fold_loop(const char *text, ZelComputerItem *const *items, int32_t count
         if (item == nullptr)
             continue;
         if ((item->ip != nullptr && std::strcmp(item->ip, text) == 0) ||
-            (item->name != nullptr && folded_equal(item->name, text)))
+            (item->name != nullptr && NameEqual(item->name, text)))
             return i;
     }
     return -1;
 }
 
+// The floor: the library's A-to-Z fold, written here.
+constexpr auto fold_loop = similar_loop<folded_equal>;
 // Context: the C library's fold, vectorised but locale-aware, so not the
-// same rule (fold_loop with strcasecmp in folded_equal's place).
-int32_t strcasecmp_loop(const char *text, ZelComputerItem *const *items, int32_t count)
-{
-    if (text == nullptr || items == nullptr)
-        return -1;
-    for (int32_t i = 0; i < count; ++i) {
-        const ZelComputerItem *item = items[i];
-        if (item == nullptr)
-            continue;
-        if ((item->ip != nullptr && std::strcmp(item->ip, text) == 0) ||
-            (item->name != nullptr && strcasecmp(item->name, text) == 0))
-            return i;
-    }
-    return -1;
-}
+// same rule.
+constexpr auto strcasecmp_loop = similar_loop<strcasecmp_equal>;
 
 using FindFunction = int32_t (*)(const char *, ZelComputerItem *const *, int32_t);
 
