@@ -1,8 +1,7 @@
 // Every request to ZelCommon failed in turn, once or from then on, as
 // SQLite's malloc tests do: nothing crashes, nothing leaks, and the result
 // is what the contract says.
-#include "sweep.hpp"
-#include "test_support.hpp"
+#include "list_sweeps.hpp"
 
 #include <cstring>
 #include <functional>
@@ -11,15 +10,6 @@ namespace zeltest {
 namespace {
 
 constexpr int kLines = 300;
-constexpr long kItemRequests = 3; // the record and its two texts
-
-Computers all_but(const Computers &all, long dropped)
-{
-    Computers out = all;
-    out.erase(out.begin() + dropped);
-    return out;
-}
-
 Computers first(const Computers &all, long kept)
 {
     return Computers(all.begin(), all.begin() + kept);
@@ -56,34 +46,7 @@ TEST_P(AllocationFailure, ReadingAnArray)
 
 TEST_P(AllocationFailure, ReadingAList)
 {
-    const long array_request = 2 + kItemRequests * kLines;
-    const long points = sweep(GetParam(), [&](const FailurePoint &at) {
-        Stream stream{input_};
-        ZelComputerList *slot = nullptr;
-        SetLastError(kSentinelError);
-        at.arm();
-        const int32_t result = ZelCreateComputerList(stream, &slot);
-        List list{slot};
-        if (!at.fired()) {
-            ASSERT_EQ(result, 1);
-            EXPECT_EQ(computers_of(*list), all_);
-            return;
-        }
-        // The list record comes first and its array last; either failing
-        // fails the call, and memory that stays short fails the array too.
-        // An item's request only drops its line.
-        if (at.request() == 1 || at.request() == array_request ||
-            GetParam() == Failing::FromThenOn) {
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(slot, nullptr);
-            EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
-            return;
-        }
-        ASSERT_EQ(result, 1);
-        EXPECT_EQ(computers_of(*list), all_but(all_, (at.request() - 2) / kItemRequests));
-        expect_well_formed(*list);
-    });
-    EXPECT_EQ(points, array_request);
+    EXPECT_EQ(sweep_list_read(input_, all_, GetParam()), 2 + kItemRequests * kLines);
 }
 
 TEST_P(AllocationFailure, LayingOutAFlatImage)

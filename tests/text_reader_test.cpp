@@ -1,6 +1,5 @@
 // Reading computer list text files into arrays and lists.
-#include "sweep.hpp"
-#include "test_support.hpp"
+#include "list_sweeps.hpp"
 
 #include <string>
 
@@ -184,34 +183,8 @@ TEST_F(ListReader, SlotIsOverwrittenNotReleased)
 // only drops its line.
 TEST_F(ListReader, EveryFailedRequestLeavesNothingOrDropsOneLine)
 {
-    const std::string input = "1\ta\n2\tb\n3\tc\n";
     const Computers all{{"1", "a"}, {"2", "b"}, {"3", "c"}};
-    constexpr long kRequests = 1 + 3 * 3 + 1;
-    const long points = sweep(Failing::Once, [&](const FailurePoint &at) {
-        Stream stream{input};
-        ZelComputerList *slot = nullptr;
-        SetLastError(kSentinelError);
-        at.arm();
-        const int32_t result = ZelCreateComputerList(stream, &slot);
-        List list{slot};
-        if (!at.fired()) {
-            ASSERT_EQ(result, 1);
-            EXPECT_EQ(computers_of(*list), all);
-            return;
-        }
-        if (at.request() == 1 || at.request() == kRequests) {
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(slot, nullptr);
-            EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
-            return;
-        }
-        ASSERT_EQ(result, 1);
-        Computers expected = all;
-        expected.erase(expected.begin() + (at.request() - 2) / 3);
-        EXPECT_EQ(computers_of(*list), expected);
-        expect_well_formed(*list);
-    });
-    EXPECT_EQ(points, kRequests);
+    EXPECT_EQ(sweep_list_read("1\ta\n2\tb\n3\tc\n", all, Failing::Once), 1 + 3 * 3 + 1);
 }
 
 } // namespace
