@@ -42,7 +42,8 @@
  * File format: one computer per line, its IP address, one or more TABs,
  * its name; further fields are ignored, leading TABs skipped, a line
  * without two fields skipped. Trailing CR and LF are removed. A line is
- * read 4095 bytes at a time: a longer one counts as several lines.
+ * read ZEL_MAX_LINE_BYTES (4095) bytes at a time: a longer one counts as
+ * several lines.
  */
 #ifndef ZEL_COMPUTER_ITEM_H
 #define ZEL_COMPUTER_ITEM_H
@@ -65,6 +66,9 @@
 /* The most items that ZelCreateComputerList and ZelText2BinComputerList
  * read from one stream. */
 #define ZEL_MAX_LIST_ITEMS 4096
+/* The most bytes of a line that one read takes (a 4096-byte buffer): a
+ * longer line is read, and parsed, as several lines of at most this many. */
+#define ZEL_MAX_LINE_BYTES 4095
 
 #ifdef __cplusplus
 extern "C" {
@@ -245,12 +249,16 @@ ZelText2BinComputerList(FILE *stream, void *buffer, int32_t *size);
                                    ZEL_FLAT_IMAGE_T_(bytes))))
 /* Its parts, computed in unsigned long (all below 2^25). */
 #define ZEL_FLAT_IMAGE_P_ ((unsigned long)sizeof(ZelComputerItem *))
+#define ZEL_FLAT_IMAGE_L_ (ZEL_MAX_LINE_BYTES + 0ul)
+#define ZEL_FLAT_IMAGE_I_ (ZEL_MAX_LIST_ITEMS + 0ul)
 #define ZEL_FLAT_IMAGE_B_(bytes) \
-    ((uintmax_t)(bytes) / 4095u < 4096u ? (unsigned long)(bytes) : 16773120ul)
+    ((uintmax_t)(bytes) / ZEL_FLAT_IMAGE_L_ < ZEL_FLAT_IMAGE_I_ ? (unsigned long)(bytes) \
+                                                              : ZEL_FLAT_IMAGE_L_ * ZEL_FLAT_IMAGE_I_)
 #define ZEL_FLAT_IMAGE_N_(bytes) \
-    ((ZEL_FLAT_IMAGE_B_(bytes) + 1u) / 4u < 4096u ? (ZEL_FLAT_IMAGE_B_(bytes) + 1u) / 4u : 4096ul)
+    ((ZEL_FLAT_IMAGE_B_(bytes) + 1u) / 4u < ZEL_FLAT_IMAGE_I_ ? (ZEL_FLAT_IMAGE_B_(bytes) + 1u) / 4u \
+                                                            : ZEL_FLAT_IMAGE_I_)
 #define ZEL_FLAT_IMAGE_T_(bytes) \
-    (ZEL_FLAT_IMAGE_B_(bytes) + (ZEL_FLAT_IMAGE_B_(bytes) + 4092u) / 4095u)
+    (ZEL_FLAT_IMAGE_B_(bytes) + (ZEL_FLAT_IMAGE_B_(bytes) + ZEL_FLAT_IMAGE_L_ - 3u) / ZEL_FLAT_IMAGE_L_)
 #define ZEL_FLAT_IMAGE_MAX_(a, b) ((a) > (b) ? (a) : (b))
 
 #ifdef __cplusplus

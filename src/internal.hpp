@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "list_format.hpp"
+
 namespace zel {
 
-inline constexpr int32_t kMaxListItems = ZEL_MAX_LIST_ITEMS;
+using format::kMaxListItems;
 
 inline int32_t fail_with(unsigned int code) noexcept
 {

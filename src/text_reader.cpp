@@ -2,50 +2,31 @@
 #include "text_reader.hpp"
 
 #include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "list_format.hpp"
 
 namespace zel {
 namespace {
-
-constexpr char kFieldSeparator = '\t';
-
-// strtok's rules for the one separator TAB, with the position kept by the
-// caller (null once the line is used up), so that readers on several
-// threads never share one: skip leading separators, cut the token at the
-// next one. No strspn/strcspn: a set of one needs no table, and the cut is
-// strchr's vector scan.
-char *next_field(char *&cursor) noexcept
-{
-    if (cursor == nullptr)
-        return nullptr;
-    char *field = cursor;
-    while (*field == kFieldSeparator)
-        ++field;
-    if (*field == '\0') {
-        cursor = nullptr;
-        return nullptr;
-    }
-    char *end = std::strchr(field, kFieldSeparator);
-    if (end == nullptr) {
-        cursor = nullptr;
-    } else {
-        *end = '\0';
-        cursor = end + 1;
-    }
-    return field;
-}
 
 // Makes an item into *slot from one line (changed in place) when the line
 // has two fields; returns whether it did. *slot is written only then.
 bool parse_computer_line(char *line, ZelComputerItem **slot) noexcept
 {
     ZelChomp(line);
-    char *cursor = line;
-    char *ip = next_field(cursor);
-    if (ip == nullptr)
+    const std::optional<format::Fields> fields = format::split_fields(line);
+    if (!fields)
         return false;
-    char *name = next_field(cursor);
-    if (name == nullptr)
-        return false;
+    // Each field ends at a TAB or at the text's end: cut it there in place,
+    // as a tokenizer would, and hand the item its two texts.
+    const auto cut = [line](std::string_view field) noexcept {
+        char *const start = line + (field.data() - line);
+        start[field.size()] = '\0';
+        return start;
+    };
+    char *const ip = cut(fields->ip);
+    char *const name = cut(fields->name);
     *slot = ZelCreateComputerItem(name, ip);
     return *slot != nullptr;
 }
@@ -54,7 +35,7 @@ bool parse_computer_line(char *line, ZelComputerItem **slot) noexcept
 
 int32_t read_items(std::FILE *stream, Entry *items, int32_t capacity) noexcept
 {
-    char line[kLineBufferSize];
+    char line[format::kLineBufferSize];
     int32_t n = 0;
     // A read error ends the reading like the end of the stream.
     while (std::fgets(line, sizeof line, stream) != nullptr) {

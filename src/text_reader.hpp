@@ -6,9 +6,6 @@
 
 namespace zel {
 
-// fgets reads at most kLineBufferSize - 1 characters of a line at a time.
-inline constexpr int kLineBufferSize = 4096;
-
 // Reads items from stream into items[0 .. capacity) and returns how many
 // were made; entries from there on are not written. The arguments are the
 // caller's to check.
