@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "source.hpp"
+#include "list_file.hpp"
 
 namespace zelcomputers {
 namespace {

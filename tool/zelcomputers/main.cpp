@@ -18,7 +18,8 @@
 #include "file_edit.hpp"
 #include "formats.hpp"
 #include "platform.hpp"
-#include "source.hpp"
+#include "input.hpp"
+#include "list_file.hpp"
 
 #ifndef ZELCOMPUTERS_VERSION
 #define ZELCOMPUTERS_VERSION "unknown"

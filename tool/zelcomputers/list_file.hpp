@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,21 +11,6 @@
 #include "ZelComputerItem.hpp"
 
 namespace zelcomputers {
-
-struct CloseFile {
-    void operator()(std::FILE *file) const noexcept { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
-
-struct Input {
-    std::string label;   // for messages: the path as given, or "standard input"
-    std::string bytes;   // everything the file holds
-    FilePtr stream;      // the same bytes from their start, for the library
-};
-
-// Reads FILE, or standard input for "-". Throws Failure (2) with the C
-// library's reason.
-Input read_input(const std::string &operand);
 
 struct LineNote {
     std::size_t line;    // from 1
