@@ -30,7 +30,10 @@
  *    A to Z, in any locale. Nothing validates an IP address.
  * 6. Threads. No global state, no locks: calls on different lists, streams
  *    and buffers may run on different threads at once; a list must not be
- *    changed while another thread uses it.
+ *    changed while another thread uses it. A call takes at most 28 KiB of
+ *    its thread's stack with 32-bit pointers and 48 KiB with 64-bit ones,
+ *    ZelCommon's and the C runtime's share included; the reads take the
+ *    most (a 4096-byte line and ZEL_MAX_LIST_ITEMS + 1 item pointers).
  * 7. Layout. The records are read directly. With 32-bit pointers a
  *    ZelComputerItem is 8 bytes and a ZelComputerList 16 (items at 8,
  *    count at 12); with 64-bit pointers 16 and 24 (items at 8, count at 16).

@@ -2,6 +2,7 @@
 #include "test_support.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace zeltest {
@@ -241,6 +242,27 @@ TEST_F(FlatImage, LookupsAgreeWithAListReadFromTheSameInput)
         EXPECT_EQ(ZelFindItem_Similar(probe, flat->items, flat->count),
                   ZelFindItem_Similar(probe, list->items, list->count));
     }
+}
+
+// ZEL_FLAT_IMAGE_BOUND stops growing at 4096 pieces of 4095 bytes, the
+// most text any stream can give, and stays at the figure the header
+// documents for every length from there on: a clamp that let a length past
+// that top through would raise it by up to 4 KiB.
+TEST(FlatImageBound, StopsAtItsDocumentedMaximum)
+{
+    constexpr long long kTopLength = 4095LL * 4096;
+    constexpr long long kMaximum = P == 4 ? 16826388 : 16875552;
+    EXPECT_LT(ZEL_FLAT_IMAGE_BOUND(kTopLength - 1), kMaximum);
+    for (long long bytes = kTopLength; bytes <= kTopLength + 2 * 4095 + 2; ++bytes) {
+        if (ZEL_FLAT_IMAGE_BOUND(bytes) != kMaximum) {
+            ADD_FAILURE() << bytes << " bytes: " << ZEL_FLAT_IMAGE_BOUND(bytes);
+            break;
+        }
+    }
+    const long long beyond[] = {1LL << 24, (1LL << 24) + 4095, INT32_MAX, 1LL << 32, -1};
+    for (long long bytes : beyond)
+        EXPECT_EQ(ZEL_FLAT_IMAGE_BOUND(bytes), kMaximum) << bytes << " bytes";
+    EXPECT_EQ(ZEL_FLAT_IMAGE_BOUND(std::uint32_t{16777214}), kMaximum);
 }
 
 TEST_F(FlatImage, HoldsAtMost4096Items)
