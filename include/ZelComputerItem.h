@@ -47,6 +47,10 @@
  * without two fields skipped. Trailing CR and LF are removed. A line is
  * read ZEL_MAX_LINE_BYTES (4095) bytes at a time: a longer one counts as
  * several lines.
+ * A run of TABs is one separator and spaces belong to their field; a line
+ * that is empty, TABs only or without a TAB has no two fields. A CR alone
+ * does not end a line, and a NUL byte ends its line's text. Nothing else
+ * is special: no comments, quoting or escapes.
  */
 #ifndef ZEL_COMPUTER_ITEM_H
 #define ZEL_COMPUTER_ITEM_H
