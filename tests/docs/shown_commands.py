@@ -4,10 +4,12 @@
   shown_commands.py readme README.md KIND  the indented blocks after a
       "<!-- commands: KIND -->" line (continued lines joined);
   shown_commands.py man PAGE...            the "$ " lines of the pages'
-      example blocks (.EX to .EE), roff escapes undone.
+      example blocks (.EX to .EE), roff escapes undone (PAGE may be
+      compressed with gzip).
 
 The README's other blocks are build and CI commands, which CI runs as
 its legs, and usage forms."""
+import gzip
 import re
 import sys
 
@@ -38,7 +40,8 @@ def man(paths):
     commands = []
     for path in paths:
         example = False
-        for line in open(path, encoding="utf-8"):
+        opener = gzip.open if path.endswith(".gz") else open
+        for line in opener(path, "rt", encoding="utf-8"):
             line = line.rstrip("\n")
             if line.startswith(".EX"):
                 example = True
