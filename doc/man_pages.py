@@ -73,6 +73,8 @@ class Renderer:
         self.sections = {}
         self.subsections = {}
         self.refs = []
+        self.params = []
+        self.depth = 0
         self.names = (re.compile(r"\b(" + "|".join(sorted(pages, key=len, reverse=True)) + r")\b")
                       if pages else None)
 
@@ -125,8 +127,8 @@ class Renderer:
         if tag == "para":
             return self.para(node)
         if tag in ("itemizedlist", "orderedlist"):
-            lines = [".RS 2"] if getattr(self, "_depth", 0) else []
-            self._depth = getattr(self, "_depth", 0) + 1
+            lines = [".RS 2"] if self.depth else []
+            self.depth += 1
             for number, item in enumerate(node.findall("listitem"), 1):
                 mark = "\\(bu" if tag == "itemizedlist" else f"{number}."
                 lines.append(f".IP {mark} 4")
@@ -137,8 +139,8 @@ class Renderer:
                         lines.append(".IP \"\" 4")
                     lines.append(text)
                     first = False
-            self._depth -= 1
-            if self._depth:
+            self.depth -= 1
+            if self.depth:
                 lines.append(".RE")
             else:
                 lines.append(".PP")
@@ -212,7 +214,6 @@ class Renderer:
             names = ", ".join(n.text or "" for n in item.iter("parametername"))
             lines.append(f".TP\n\\fI{escape(names)}\\fP")
             lines.append("\n".join(self.block(p) for p in item.find("parameterdescription")))
-        self.params = getattr(self, "params", [])
         self.params += [n.text for n in node.iter("parametername")]
         self.add("DESCRIPTION", "\n".join(lines))
 
@@ -315,7 +316,7 @@ class Manual:
         description = render.description(member.find("detaileddescription"))
         if not description.strip():
             fail(where, "no description")
-        documented = set(getattr(render, "params", []))
+        documented = set(render.params)
         for param in member.findall("param"):
             declname = param.findtext("declname")
             if declname and declname not in documented:
