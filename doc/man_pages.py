@@ -325,7 +325,8 @@ class Manual:
             fail(where, "no @return")
         if "ERRORS" not in render.sections:
             fail(where, "no @errors")
-        group_text = Renderer(self.functions).description(group) if group is not None else ""
+        group_render = Renderer(self.functions)
+        group_text = group_render.description(group) if group is not None else ""
 
         page = [self.heading(name), ".SH NAME\n", f"{name} \\- {escape(brief)}\n",
                 ".SH SYNOPSIS\n.nf\n", f".B #include <{header}>\n.PP\n",
@@ -338,8 +339,17 @@ class Manual:
         for section in ("RETURN VALUE", "ERRORS", "NOTES", "EXAMPLES"):
             if section in render.sections:
                 page += [f".SH {section}\n", "\n.PP\n".join(render.sections[section]), "\n"]
-        see = ["zelcomputeritem(3)"] + [f"{ref}(3)" for ref in render.refs if ref != name]
-        page += [".SH SEE ALSO\n", ",\n".join(f".BR {s.replace('(', ' (')}" for s in see), "\n"]
+        # The pages it names, then the others of its group (or, outside
+        # ZelComputerItem.h, of its header).
+        related = render.refs + group_render.refs + [
+            other for other, (owner, _, other_group) in self.functions.items()
+            if (group is not None and other_group is group)
+            or (group is None and owner == header and header != "ZelComputerItem.h")]
+        see = ["zelcomputeritem(3)"]
+        for ref in related:
+            if ref != name and f"{ref}(3)" not in see:
+                see.append(f"{ref}(3)")
+        page += [".SH SEE ALSO\n", ",\n".join(f".BR \\%{s.replace('(', ' (')}" for s in see), "\n"]
         return fix_lines("".join(page))
 
     def records(self, render):
