@@ -62,7 +62,8 @@ set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "lists of computers read from IP addres
 ${zel_deb_about}
 
 This package holds the C headers, the link-time files, the CMake package
-ZelComputerItem and the pkg-config file zelcomputeritem.")
+ZelComputerItem, the pkg-config file zelcomputeritem, the section 3
+manual pages and the HTML reference.")
 
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME zelcomputers)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
@@ -113,6 +114,23 @@ if(ZEL_DEB_PACKAGES)
         DEPENDS ${zel_deb_changelog}
         VERBATIM)
     add_custom_target(zel_deb_changelog ALL DEPENDS ${zel_deb_changelog}.gz)
+    # The HTML reference, registered with doc-base.
+    if(ZEL_BUILD_DOCS)
+        set(zel_doc_base ${PROJECT_BINARY_DIR}/debian/zelcomputeritem.doc-base)
+        file(WRITE ${zel_doc_base}
+            "Document: zelcomputeritem\n"
+            "Title: ZelComputerItem reference\n"
+            "Author: ${CPACK_PACKAGE_VENDOR}\n"
+            "Abstract: The C functions of libZelComputerItem and libZelCommon, and the\n"
+            " header-only C++ interface, from the headers' comments.\n"
+            "Section: Programming/C\n"
+            "\n"
+            "Format: HTML\n"
+            "Index: ${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/zelcomputeritem/html/index.html\n"
+            "Files: ${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/zelcomputeritem/html/*.html\n")
+        install(FILES ${zel_doc_base} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc-base
+            RENAME zelcomputeritem COMPONENT development)
+    endif()
     foreach(component IN ITEMS runtime development tool debug)
         string(TOUPPER ${component} upper)
         set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME})

@@ -1,8 +1,8 @@
 # Windows release ZIPs, one per architecture and C runtime, named
 # ZelComputerItem-<version>-win32-msvcrt.zip and so on: bin/ (the DLLs and
 # the tool), lib/ (import libraries for MSVC and mingw, the CMake package),
-# include/, LICENSE and README.md, in one folder of the same name. The
-# debug component stays out.
+# include/, doc/html/ (the HTML reference), LICENSE and README.md, in one
+# folder of the same name. The debug component stays out.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(zel_windows win64)
 else()

@@ -22,9 +22,13 @@ mkdir "$unpacked"
 for file in bin/ZelComputerItem.dll bin/ZelCommon.dll bin/zelcomputers.exe \
     lib/ZelComputerItem.lib lib/ZelCommon.lib lib/libZelComputerItem.dll.a lib/libZelCommon.dll.a \
     lib/cmake/ZelComputerItem/ZelComputerItemConfig.cmake include/ZelComputerItem.h \
-    include/ZelCommon.h include/ZelPlatform.h LICENSE README.md; do
+    include/ZelCommon.h include/ZelPlatform.h LICENSE README.md doc/html/index.html \
+    doc/html/ZelComputerItem_8h.html doc/html/classzel_1_1ComputerList.html; do
     [ -f "$unpacked/$file" ] || { echo "missing from the ZIP: $file" >&2; exit 1; }
 done
+# The README, the ZIP's own, links to the HTML reference beside it.
+grep -qF '(doc/html/index.html)' "$unpacked/README.md" ||
+    { echo "the ZIP's README.md does not link doc/html/index.html" >&2; exit 1; }
 if find "$unpacked" -name '*.debug' | grep -q .; then
     echo "debug files in the ZIP:" $(find "$unpacked" -name '*.debug') >&2
     exit 1

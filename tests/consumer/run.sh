@@ -23,6 +23,11 @@ echo "find_package consumers, C and C++, and the README's C example: ok"
 [ -s "$prefix/share/man/man1/zelcomputers.1" ]
 echo "installed zelcomputers and its manual: ok"
 
+# The library's manual: section 3 pages where man looks, and the HTML.
+[ "$(MANPATH="$prefix/share/man" man -w 3 zelcomputeritem)" = "$prefix/share/man/man3/zelcomputeritem.3" ]
+[ -s "$prefix/share/doc/zelcomputeritem/html/index.html" ]
+echo "installed section 3 manual and HTML reference: ok"
+
 libdir=$(dirname "$(find "$prefix" -name zelcomputeritem.pc)")
 export PKG_CONFIG_PATH="$libdir"
 cc -std=c89 -pedantic -Wall -Werror tests/consumer/consumer.c -o "$prefix/consumer-pc" \

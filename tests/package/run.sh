@@ -49,6 +49,21 @@ echo "find_package consumer: ok"
 gzip -t /usr/share/man/man1/zelcomputers.1.gz
 echo "zelcomputers from PATH, and its manual: ok"
 
+# The library's manual, compressed, where man finds it, and the HTML.
+for name in zelcomputeritem ZelCreateComputerList ZelAlloc GetLastError; do
+    [ "$(man -w 3 "$name")" = "/usr/share/man/man3/$name.3.gz" ]
+    gzip -t "/usr/share/man/man3/$name.3.gz"
+done
+[ -f /usr/share/doc/zelcomputeritem/html/index.html ]
+echo "section 3 manual and HTML reference: ok"
+
+# The commands the README shows for the installed packages, and the
+# manual pages' own, as written.
+mapfile -t pages < <(dpkg -L libzelcomputeritem-dev zelcomputers | grep '/man/man[1-9]/.*\.gz$')
+bash tests/docs/run_shown_commands.sh installed "${pages[@]}" >"$work/shown.log" 2>&1 ||
+    { cat "$work/shown.log" >&2; exit 1; }
+echo "the README's and the pages' commands: ok"
+
 # The shipped library is stripped; its debug information is where a
 # debugger looks for it by build ID.
 library=/usr/lib/$multiarch/libZelComputerItem.so.1

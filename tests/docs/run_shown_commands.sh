@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs the commands that the README and the manual pages show, as written,
+# in a scratch folder that holds the source's examples/, and checks each
+# one's exit status.
+#
+#   run_shown_commands.sh prefix BUILD-DIR [PAGE or FOLDER...]
+#       the README's install under another prefix, with HOME in the scratch
+#       folder and build/linux standing for BUILD-DIR; then the pages'
+#       examples with the tool from that install
+#   run_shown_commands.sh installed [PAGE or FOLDER...]
+#       the README's commands for the installed Debian packages, then the
+#       pages' examples with the tool from PATH
+#
+# The pages' commands run in a folder of their own holding a copy of
+# examples/computers.txt, the computers.txt they name.
+set -uo pipefail
+source=$(cd "$(dirname "$0")/../.." && pwd)
+mode=${1:?usage: run_shown_commands.sh prefix BUILD-DIR [PAGE...] | installed [PAGE...]}
+shift
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cp -R "$source/examples" "$scratch/examples"
+case $mode in
+    prefix)
+        build=$(cd "${1:?the build folder}" && pwd)
+        shift
+        mkdir -p "$scratch/build" "$scratch/home"
+        ln -s "$build" "$scratch/build/linux"
+        export HOME=$scratch/home ;;
+    installed) ;;
+    *) echo "unknown mode $mode" >&2; exit 2 ;;
+esac
+pages=("$source/tool/zelcomputers.1")
+for page in "$@"; do
+    if [ -d "$page" ]; then pages+=("$page"/*.[1-9]); else pages+=("$page"); fi
+done
+
+# Known to fail on the shipped sample, which is irregular on purpose: an
+# edit without --normalize refuses it (exit 3), and the removal after it
+# then finds no new-host (exit 1).
+known=(
+    'zelcomputers add computers.txt 10.0.0.9 new-host'
+    'zelcomputers remove --normalize computers.txt new-host'
+)
+
+# One shell runs a folder's commands in order (an export holds for those
+# after it), each followed by a check of its status.
+script() {
+    local command quoted
+    echo 'failed=0'
+    while IFS= read -r command; do
+        printf -v quoted '%q' "$command"
+        echo "echo \"\$ \"$quoted"
+        echo "$command"
+        echo "status=\$?"
+        if printf '%s\n' "${known[@]}" | grep -qxF -- "$command"; then
+            echo "[ \$status -eq 0 ] || echo \"known, exit \$status: \"$quoted"
+        else
+            echo "[ \$status -eq 0 ] || { echo \"FAILED, exit \$status: \"$quoted; failed=1; }"
+        fi
+    done
+    echo 'exit $failed'
+}
+
+failed=0
+readme=$(python3 "$source/tests/docs/shown_commands.py" readme "$source/README.md" "$mode") || exit 1
+(cd "$scratch" && bash -c "$(script <<<"$readme")") || failed=1
+
+if [ "$mode" = prefix ]; then
+    export PATH=$HOME/zel/bin:$PATH
+    # Where man finds the installed pages.
+    MANPATH=$HOME/zel/share/man man -w 3 zelcomputeritem ZelCreateComputerList >/dev/null ||
+        { echo "FAILED: the installed pages are not where man looks" >&2; failed=1; }
+fi
+[ "$(command -v zelcomputers)" ] || { echo "FAILED: no zelcomputers on PATH" >&2; exit 1; }
+mkdir "$scratch/pages"
+cp "$source/examples/computers.txt" "$scratch/pages/"
+shown=$(python3 "$source/tests/docs/shown_commands.py" man "${pages[@]}") || exit 1
+(cd "$scratch/pages" && bash -c "$(script <<<"$shown")") || failed=1
+exit $failed
