@@ -16,7 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -269,30 +271,55 @@ TEST_F(CppReadTest, AFileThatCannotBeReadNamesItselfAndTheReason)
 }
 
 // A stream that cannot be read ends the C reader as its end would: the C
-// call gives an empty list, the C++ one throws the stream's reason.
+// call gives what it read before, the C++ one throws the stream's reason.
+// Two such streams: one open for writing only (which some C libraries,
+// Wine's msvcrt among them, read as empty instead: nothing to throw then),
+// and one whose descriptor was closed under it.
 TEST_F(CppReadTest, AStreamWithAReadErrorThrowsWhereTheCCallGivesNothing)
 {
     const TempFile file{"10.0.0.1\tone\n"};
-    const auto write_only = [&] { return open_file(file.path(), "ab"); };
-    {
-        std::FILE *stream = write_only();
-        ASSERT_NE(stream, nullptr);
-        ZelComputerList *made = nullptr;
-        EXPECT_EQ(ZelCreateComputerList(stream, &made), 1);
-        const List c_list{made};
-        EXPECT_EQ(c_list->count, 0);
-        EXPECT_NE(std::ferror(stream), 0);
-        std::fclose(stream);
-    }
-    for (const auto &read : std::vector<std::function<void(std::FILE *)>>{
-             [](std::FILE *stream) { zel::ComputerList::read(stream); },
-             [](std::FILE *stream) { zel::flat_image(stream, 100); }}) {
-        std::FILE *stream = write_only();
-        ASSERT_NE(stream, nullptr);
-        const std::error_code code = code_thrown([&] { read(stream); });
-        EXPECT_EQ(code.category(), std::generic_category());
-        EXPECT_NE(code.value(), 0);
-        std::fclose(stream);
+    struct Kind {
+        const char *name;
+        bool may_read_as_empty;
+        std::function<std::FILE *()> open;
+    };
+    const Kind kinds[] = {
+        {"write-only", true, [&] { return open_file(file.path(), "ab"); }},
+        {"descriptor closed", false, [&] {
+             std::FILE *stream = open_file(file.path(), "rb");
+#ifdef _WIN32
+             _close(_fileno(stream));
+#else
+             close(fileno(stream));
+#endif
+             return stream;
+         }},
+    };
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        {
+            std::FILE *stream = kind.open();
+            ASSERT_NE(stream, nullptr);
+            ZelComputerList *made = nullptr;
+            EXPECT_EQ(ZelCreateComputerList(stream, &made), 1);
+            const List c_list{made};
+            EXPECT_EQ(c_list->count, 0);
+            const bool failed = std::ferror(stream) != 0;
+            std::fclose(stream);
+            if (!failed && kind.may_read_as_empty)
+                continue;
+            EXPECT_TRUE(failed) << "no read error to see";
+        }
+        for (const auto &read : std::vector<std::function<void(std::FILE *)>>{
+                 [](std::FILE *stream) { zel::ComputerList::read(stream); },
+                 [](std::FILE *stream) { zel::flat_image(stream, 100); }}) {
+            std::FILE *stream = kind.open();
+            ASSERT_NE(stream, nullptr);
+            const std::error_code code = code_thrown([&] { read(stream); });
+            EXPECT_EQ(code.category(), std::generic_category());
+            EXPECT_NE(code.value(), 0);
+            std::fclose(stream);
+        }
     }
 }
 
@@ -972,8 +999,8 @@ TEST_F(CppFlatImageTest, TheCppBoundIsTheMacrosAtEveryLength)
     for (std::uintmax_t bytes = 0; bytes < 20000; ++bytes)
         lengths.push_back(bytes);
     for (std::uintmax_t piece = 1; piece <= 4097; ++piece)
-        for (std::uintmax_t near : {piece * 4095 - 1, piece * 4095, piece * 4095 + 1, piece * 4 * 1024 - 1})
-            lengths.push_back(near);
+        for (std::uintmax_t length : {piece * 4095 - 1, piece * 4095, piece * 4095 + 1, piece * 4 * 1024 - 1})
+            lengths.push_back(length);
     for (std::uintmax_t bytes = 16773120 - 300; bytes < 16777300; ++bytes)
         lengths.push_back(bytes);
     for (std::uintmax_t bytes : {std::uintmax_t{1} << 31, std::uintmax_t{1} << 32, std::uintmax_t{1} << 40,
