@@ -5,16 +5,17 @@
  * library.
  *
  *     #include "ZelComputerItem.hpp"
+ *     #include <cstdio>
  *     #include <iostream>
  *
  *     int main() try {
  *         auto list = zel::ComputerList::read("computers.txt");
- *         for (const zel::Computer &computer : list)
- *             std::cout << computer.ip << '\t' << computer.name << '\n';
- *         list.add("backup", "192.168.1.21");      // add, or rename
  *         if (auto at = list.find("pc-a"))         // IP address or name
- *             std::cout << "pc-a is " << list[*at].ip << '\n';
- *         return list.remove_ip("10.0.0.5") ? 0 : 1;
+ *             std::cout << list[*at] << '\n';      // IP, TAB, name
+ *         list.add("backup", "192.168.1.21");      // add, or rename
+ *         list.remove_ip("10.0.0.5");
+ *         list.write(stdout);                      // as the file holds it
+ *         return 0;
  *     } catch (const std::system_error &failure) {
  *         std::cerr << failure.what() << '\n';
  *         return 2;
@@ -25,18 +26,22 @@
  * 1. Failures throw std::system_error. A C call's failure carries its
  *    last-error code in zel::error_category(): 8, 87 and 122 compare equal
  *    to std::errc::not_enough_memory, invalid_argument and no_buffer_space.
- *    A file that cannot be opened carries errno (std::generic_category())
- *    and names the path. Memory of C++'s own throws std::bad_alloc.
+ *    A file that cannot be opened or read, and a stream that cannot be read
+ *    or written, carry errno (std::generic_category()); a file names its
+ *    path in what(). Memory of C++'s own throws std::bad_alloc.
  * 2. A call that throws leaves the list as it was (a stream stays where
  *    reading stopped). Reading, a list or a flat image, gives every
- *    computer of the stream or throws: a line whose item cannot be made,
- *    which the C reader skips, fails the whole read.
- * 3. Calls that can fail clear the thread's last-error code first, so the
- *    code they find afterwards is their own.
- * 4. A null text is a failure (87) where the C function fails on it, and
- *    finds nothing in the lookups, as in C.
- * 5. zel::Computer views the list's own texts: valid until the list changes
- *    or goes away.
+ *    computer of the stream or throws: a stream whose error indicator is
+ *    set afterwards (ferror), and a line whose item cannot be made, which
+ *    the C reader skips, fail the whole read.
+ * 3. Calls that can fail clear the thread's last-error code (and, around a
+ *    stream, errno) first, so the code they find afterwards is their own.
+ * 4. Texts are passed as zel::Text: a NUL-terminated const char * (or
+ *    null), a std::string, or a std::string_view, which need not end in
+ *    NUL (it is copied for the C call). A null text, and one with a NUL
+ *    byte inside, finds nothing in the lookups and fails the edits (87).
+ * 5. zel::Computer and zel::ComputerView view the list's own items and
+ *    texts: valid until the list changes or goes away.
  * 6. A ComputerList that owns no list (moved from, released, or made from a
  *    null pointer) reads as empty; add gives it a new list.
  * 7. Link ZelCommon as well: ComputerList() takes its record from there.
@@ -55,13 +60,16 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 namespace zel {
@@ -69,18 +77,44 @@ namespace zel {
 /* The category of the library's last-error codes. */
 inline const std::error_category &error_category() noexcept;
 
-/* One computer of a list: views of its two texts. */
+/* One computer of a list: views of its two texts. == and != compare both
+ * texts byte for byte. */
 struct Computer {
     std::string_view name;
     std::string_view ip;
+
+    friend bool operator==(const Computer &a, const Computer &b) noexcept
+    {
+        return a.name == b.name && a.ip == b.ip;
+    }
+    friend bool operator!=(const Computer &a, const Computer &b) noexcept { return !(a == b); }
 };
 
-/* A capacity that ZelText2BinComputerList always finds enough for a file
- * of file_bytes bytes: ZEL_FLAT_IMAGE_BOUND, for this build's pointers. */
-constexpr std::size_t flat_image_bound(std::uintmax_t file_bytes) noexcept
-{
-    return static_cast<std::size_t>(ZEL_FLAT_IMAGE_BOUND(file_bytes));
-}
+/* A text argument, made for the one call it is passed to: a NUL-terminated
+ * const char * (or null), a std::string, or a std::string_view, which is
+ * copied to give the C call its NUL. */
+class Text {
+public:
+    Text(const char *text) noexcept : c_str_(text) {}
+    Text(const std::string &text) noexcept : c_str_(whole(text.c_str(), text.size())) {}
+    Text(std::string_view text) : copy_(text), c_str_(whole(copy_.c_str(), copy_.size())) {}
+    Text(const Text &) = delete;
+    Text &operator=(const Text &) = delete;
+    ~Text() = default;
+
+    /* The text as the C functions take it: null for a null text, and for
+     * one with a NUL inside, which a C call would take as cut short. */
+    const char *c_str() const noexcept { return c_str_; }
+
+private:
+    static const char *whole(const char *text, std::size_t size) noexcept
+    {
+        return std::memchr(text, '\0', size) == nullptr ? text : nullptr;
+    }
+
+    std::string copy_;
+    const char *c_str_;
+};
 
 namespace detail {
 
@@ -90,6 +124,37 @@ inline constexpr int kInsufficientBuffer = 122;
 static_assert(ERROR_NOT_ENOUGH_MEMORY == kNotEnoughMemory &&
               ERROR_INVALID_PARAMETER == kInvalidParameter &&
               ERROR_INSUFFICIENT_BUFFER == kInsufficientBuffer);
+
+// A value known to fit a size_t, cast only where its type is another.
+template <typename T>
+constexpr std::size_t to_size(T value) noexcept
+{
+    if constexpr (std::is_same_v<T, std::size_t>)
+        return value;
+    else
+        return static_cast<std::size_t>(value);
+}
+
+} // namespace detail
+
+/* A capacity that ZelText2BinComputerList always finds enough for a file
+ * of file_bytes bytes: ZEL_FLAT_IMAGE_BOUND, for this build's pointers. */
+constexpr std::size_t flat_image_bound(std::uintmax_t file_bytes) noexcept
+{
+    // The macro's formula (its comment explains it), which C++ cannot take
+    // without its C casts.
+    constexpr std::size_t line = ZEL_MAX_LINE_BYTES;
+    constexpr std::size_t most_items = ZEL_MAX_LIST_ITEMS;
+    constexpr std::size_t most_bytes = line * most_items;
+    constexpr std::size_t pointer = sizeof(ZelComputerItem *);
+    const std::size_t bytes = file_bytes < most_bytes ? detail::to_size(file_bytes) : most_bytes;
+    const std::size_t items = (bytes + 1) / 4 < most_items ? (bytes + 1) / 4 : most_items;
+    const std::size_t texts = bytes + (bytes + line - 3) / line;
+    const std::size_t records = 2 * pointer * items;
+    return sizeof(ZelComputerList) + pointer * (1 + 3 * items) + (records > texts ? records : texts);
+}
+
+namespace detail {
 
 class Category final : public std::error_category {
 public:
@@ -155,6 +220,24 @@ inline void fail_if_a_line_was_lost(const char *what)
         fail(kNotEnoughMemory, what);
 }
 
+// A stream that failed to read or write: errno, cleared before, says why.
+[[noreturn]] inline void fail_stream(const char *what, const std::filesystem::path *file)
+{
+    const int code = errno != 0 ? errno : EIO;
+    if (file != nullptr)
+        throw std::system_error(code, std::generic_category(), "cannot read " + file->string());
+    throw std::system_error(code, std::generic_category(), what);
+}
+
+// After a read reported success: the C reader stops at a read error as at
+// the stream's end, and only the stream's error indicator tells.
+inline void fail_if_the_stream_failed(std::FILE *stream, const char *what,
+                                      const std::filesystem::path *file)
+{
+    if (std::ferror(stream))
+        fail_stream(what, file);
+}
+
 inline void require(const char *text, const char *what)
 {
     if (text == nullptr)
@@ -180,6 +263,12 @@ inline std::optional<std::size_t> index_of(std::int32_t found) noexcept
     return static_cast<std::size_t>(found);
 }
 
+// All of text, or false.
+inline bool put(std::string_view text, std::FILE *stream) noexcept
+{
+    return text.empty() || std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
 // An empty list of ZelCommon's, as the C functions make them.
 inline ZelComputerList *new_list(const char *what)
 {
@@ -197,6 +286,12 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 inline File open_binary(const std::filesystem::path &file)
 {
+    // Some C libraries open a folder and fail only on reading it, others
+    // refuse it with EACCES: one answer for all.
+    std::error_code no_status;
+    if (std::filesystem::is_directory(file, no_status))
+        throw std::system_error(std::make_error_code(std::errc::is_a_directory),
+                                "cannot read " + file.string());
 #ifdef _WIN32
     std::FILE *stream = _wfopen(file.c_str(), L"rb");
 #else
@@ -217,9 +312,10 @@ struct Arrow {
 
 } // namespace detail
 
-/* A list of computers that owns one ZelComputerList and releases it with
- * ZelDeleteComputerList. Move-only. */
-class ComputerList {
+/* The computers of an array of item pointers and its count, as the lookups
+ * take them (a list's, a flat image's), without owning them: valid while
+ * the array is. */
+class ComputerView {
 public:
     class const_iterator;
     using iterator = const_iterator;
@@ -227,63 +323,29 @@ public:
     using size_type = std::size_t;
     using difference_type = std::ptrdiff_t;
 
-    /* An empty list (a ZelCommon record with no items), ready for add. */
-    ComputerList() : list_(detail::new_list("zel::ComputerList")) {}
+    /* No computers. */
+    ComputerView() noexcept = default;
 
-    /* Takes over a list made by the C functions, or null. */
-    explicit ComputerList(ZelComputerList *owned) noexcept : list_(owned) {}
-
-    ComputerList(ComputerList &&other) noexcept : list_(other.release()) {}
-    ComputerList &operator=(ComputerList &&other) noexcept
+    /* items[0] to items[count - 1]; a null array or a negative count gives
+     * no computers. */
+    ComputerView(ZelComputerItem *const *items, std::int32_t count) noexcept
+        : items_(items), count_(items == nullptr || count < 0 ? 0 : count)
     {
-        if (this != &other) {
-            ZelComputerList *taken = other.release();
-            ZelDeleteComputerList(&list_);
-            list_ = taken;
-        }
-        return *this;
-    }
-    ComputerList(const ComputerList &) = delete;
-    ComputerList &operator=(const ComputerList &) = delete;
-    ~ComputerList() { ZelDeleteComputerList(&list_); }
-
-    /* Reads up to ZEL_MAX_LIST_ITEMS computers from stream's position. */
-    static ComputerList read(std::FILE *stream)
-    {
-        constexpr const char *what = "zel::ComputerList::read";
-        detail::clear_last_error();
-        ZelComputerList *made = nullptr;
-        if (!ZelCreateComputerList(stream, &made))
-            detail::fail_with_last_error(what);
-        ComputerList list{made};
-        detail::fail_if_a_line_was_lost(what);
-        return list;
     }
 
-    /* Reads a list file, opened in binary mode. */
-    static ComputerList read(const std::filesystem::path &file)
+    /* A list's items and count. */
+    explicit ComputerView(const ZelComputerList &list) noexcept : ComputerView(list.items, list.count)
     {
-        const detail::File stream = detail::open_binary(file);
-        return read(stream.get());
     }
 
-    /* The list itself, for the C functions; null when none is owned. */
-    ZelComputerList *get() const noexcept { return list_; }
+    size_type size() const noexcept { return static_cast<size_type>(count_); }
+    bool empty() const noexcept { return count_ == 0; }
 
-    /* Gives the list up to the caller, who releases it; this then owns none. */
-    ZelComputerList *release() noexcept { return std::exchange(list_, nullptr); }
-
-    size_type size() const noexcept { return static_cast<size_type>(count()); }
-    bool empty() const noexcept { return count() == 0; }
-
-    Computer operator[](size_type index) const noexcept
-    {
-        return detail::computer_of(list_->items[index]);
-    }
+    Computer operator[](size_type index) const noexcept { return detail::computer_of(items_[index]); }
     Computer at(size_type index) const
     {
         if (index >= size())
-            throw std::out_of_range("zel::ComputerList::at");
+            throw std::out_of_range("zel::ComputerView::at");
         return (*this)[index];
     }
 
@@ -291,76 +353,35 @@ public:
     const_iterator end() const noexcept;
 
     /* The first computer with this IP address (ZelFindItem_EqualIP). */
-    std::optional<size_type> find_ip(const char *ip) const noexcept
+    std::optional<size_type> find_ip(const Text &ip) const noexcept
     {
-        return detail::index_of(ZelFindItem_EqualIP(ip, items(), count()));
-    }
-    std::optional<size_type> find_ip(const std::string &ip) const noexcept
-    {
-        return find_ip(ip.c_str());
+        return detail::index_of(ZelFindItem_EqualIP(ip.c_str(), items_, count_));
     }
 
     /* The first computer with this IP address or, in any case of A to Z,
      * this name (ZelFindItem_Similar). */
-    std::optional<size_type> find(const char *ip_or_name) const noexcept
+    std::optional<size_type> find(const Text &ip_or_name) const noexcept
     {
-        return detail::index_of(ZelFindItem_Similar(ip_or_name, items(), count()));
-    }
-    std::optional<size_type> find(const std::string &ip_or_name) const noexcept
-    {
-        return find(ip_or_name.c_str());
+        return detail::index_of(ZelFindItem_Similar(ip_or_name.c_str(), items_, count_));
     }
 
-    /* Adds a computer, or renames the first one with this IP address
-     * (ZelAddComputerItem). name may be a text of this list. */
-    void add(const char *name, const char *ip)
-    {
-        constexpr const char *what = "zel::ComputerList::add";
-        detail::require(name, what);
-        detail::require(ip, what);
-        if (list_ == nullptr) {
-            ComputerList fresh;
-            fresh.add(name, ip);
-            *this = std::move(fresh);
-            return;
-        }
-        detail::clear_last_error();
-        if (!ZelAddComputerItem(list_, name, ip))
-            detail::fail_with_last_error(what);
-    }
+    /* Writes each computer as a line of the list file: its IP address, a
+     * TAB, its name and an LF; then flushes the stream. Throws errno's
+     * reason when a write fails (87 for a null stream); what was written
+     * stays. A text holding a TAB, CR or LF does not read back as it was. */
+    void write(std::FILE *stream) const;
 
-    /* Removes the first computer with this IP address; true if one went. */
-    bool remove_ip(const char *ip)
-    {
-        detail::require(ip, "zel::ComputerList::remove_ip");
-        const std::int32_t before = count();
-        if (list_ != nullptr)
-            ZelRemoveComputerItem(list_, ip, ip);
-        return count() != before;
-    }
-
-    /* Removes the first computer that find finds; true if one went. */
-    bool remove(const char *ip_or_name)
-    {
-        detail::require(ip_or_name, "zel::ComputerList::remove");
-        const std::int32_t before = count();
-        if (list_ != nullptr)
-            ZelRemoveComputerItem2(list_, ip_or_name);
-        return count() != before;
-    }
+    /* The array and the count, for the C functions. */
+    ZelComputerItem *const *items() const noexcept { return items_; }
+    std::int32_t count() const noexcept { return count_; }
 
 private:
-    ZelComputerItem *const *items() const noexcept
-    {
-        return list_ == nullptr ? nullptr : list_->items;
-    }
-    std::int32_t count() const noexcept { return list_ == nullptr ? 0 : list_->count; }
-
-    ZelComputerList *list_;
+    ZelComputerItem *const *items_ = nullptr;
+    std::int32_t count_ = 0;
 };
 
-/* Random access over a list's computers, in list order. */
-class ComputerList::const_iterator {
+/* Random access over a view's computers, in list order. */
+class ComputerView::const_iterator {
 public:
     using iterator_category = std::random_access_iterator_tag;
     using iterator_concept = std::random_access_iterator_tag;
@@ -424,24 +445,173 @@ public:
     friend bool operator>=(const_iterator a, const_iterator b) noexcept { return a.at_ >= b.at_; }
 
 private:
-    friend class ComputerList;
+    friend class ComputerView;
     explicit const_iterator(ZelComputerItem *const *at) noexcept : at_(at) {}
 
     ZelComputerItem *const *at_ = nullptr;
 };
 
-inline ComputerList::const_iterator ComputerList::begin() const noexcept
+inline ComputerView::const_iterator ComputerView::begin() const noexcept
 {
-    return const_iterator{items()};
+    return const_iterator{items_};
 }
 
-inline ComputerList::const_iterator ComputerList::end() const noexcept
+inline ComputerView::const_iterator ComputerView::end() const noexcept
 {
-    return const_iterator{items() + count()};
+    return const_iterator{items_ + count_};
 }
 
-class FlatImage;
-inline FlatImage flat_image(std::FILE *stream, std::uintmax_t stream_bytes);
+inline void ComputerView::write(std::FILE *stream) const
+{
+    constexpr const char *what = "zel::ComputerView::write";
+    if (stream == nullptr)
+        detail::fail(detail::kInvalidParameter, what);
+    errno = 0;
+    bool written = true;
+    for (auto it = begin(); written && it != end(); ++it)
+        written = detail::put(it->ip, stream) && std::fputc('\t', stream) != EOF &&
+                  detail::put(it->name, stream) && std::fputc('\n', stream) != EOF;
+    if (!written || std::fflush(stream) != 0 || std::ferror(stream))
+        detail::fail_stream(what, nullptr);
+}
+
+/* ip, a TAB, name. */
+inline std::ostream &operator<<(std::ostream &out, const Computer &computer)
+{
+    return out << computer.ip << '\t' << computer.name;
+}
+
+/* Every computer as a line, with its LF: what ComputerView::write writes. */
+inline std::ostream &operator<<(std::ostream &out, const ComputerView &computers)
+{
+    for (const Computer &computer : computers)
+        out << computer << '\n';
+    return out;
+}
+
+/* A list of computers that owns one ZelComputerList and releases it with
+ * ZelDeleteComputerList. Move-only. Its lookups, iteration and writing are
+ * those of its view(). */
+class ComputerList {
+public:
+    using const_iterator = ComputerView::const_iterator;
+    using iterator = const_iterator;
+    using value_type = Computer;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+
+    /* An empty list (a ZelCommon record with no items), ready for add. */
+    ComputerList() : list_(detail::new_list("zel::ComputerList")) {}
+
+    /* Takes over a list made by the C functions, or null. */
+    explicit ComputerList(ZelComputerList *owned) noexcept : list_(owned) {}
+
+    ComputerList(ComputerList &&other) noexcept : list_(other.release()) {}
+    ComputerList &operator=(ComputerList &&other) noexcept
+    {
+        if (this != &other) {
+            ZelComputerList *taken = other.release();
+            ZelDeleteComputerList(&list_);
+            list_ = taken;
+        }
+        return *this;
+    }
+    ComputerList(const ComputerList &) = delete;
+    ComputerList &operator=(const ComputerList &) = delete;
+    ~ComputerList() { ZelDeleteComputerList(&list_); }
+
+    /* Reads up to ZEL_MAX_LIST_ITEMS computers from stream's position. */
+    static ComputerList read(std::FILE *stream) { return read_from(stream, nullptr); }
+
+    /* Reads a list file, opened in binary mode. */
+    static ComputerList read(const std::filesystem::path &file)
+    {
+        const detail::File stream = detail::open_binary(file);
+        return read_from(stream.get(), &file);
+    }
+
+    /* The list itself, for the C functions; null when none is owned. */
+    ZelComputerList *get() const noexcept { return list_; }
+
+    /* Gives the list up to the caller, who releases it; this then owns none. */
+    ZelComputerList *release() noexcept { return std::exchange(list_, nullptr); }
+
+    /* The list's computers, until it changes. */
+    ComputerView view() const noexcept
+    {
+        return list_ == nullptr ? ComputerView{} : ComputerView{*list_};
+    }
+
+    size_type size() const noexcept { return view().size(); }
+    bool empty() const noexcept { return view().empty(); }
+    Computer operator[](size_type index) const noexcept { return view()[index]; }
+    Computer at(size_type index) const { return view().at(index); }
+    const_iterator begin() const noexcept { return view().begin(); }
+    const_iterator end() const noexcept { return view().end(); }
+    std::optional<size_type> find_ip(const Text &ip) const noexcept { return view().find_ip(ip); }
+    std::optional<size_type> find(const Text &ip_or_name) const noexcept
+    {
+        return view().find(ip_or_name);
+    }
+
+    /* Writes the list as its file holds it (ComputerView::write). */
+    void write(std::FILE *stream) const { view().write(stream); }
+
+    /* Adds a computer, or renames the first one with this IP address
+     * (ZelAddComputerItem). name may be a text of this list. */
+    void add(const Text &name, const Text &ip)
+    {
+        constexpr const char *what = "zel::ComputerList::add";
+        detail::require(name.c_str(), what);
+        detail::require(ip.c_str(), what);
+        if (list_ == nullptr) {
+            ComputerList fresh;
+            fresh.add(name, ip);
+            *this = std::move(fresh);
+            return;
+        }
+        detail::clear_last_error();
+        if (!ZelAddComputerItem(list_, name.c_str(), ip.c_str()))
+            detail::fail_with_last_error(what);
+    }
+
+    /* Removes the first computer with this IP address; true if one went. */
+    bool remove_ip(const Text &ip)
+    {
+        detail::require(ip.c_str(), "zel::ComputerList::remove_ip");
+        const size_type before = size();
+        if (list_ != nullptr)
+            ZelRemoveComputerItem(list_, ip.c_str(), ip.c_str());
+        return size() != before;
+    }
+
+    /* Removes the first computer that find finds; true if one went. */
+    bool remove(const Text &ip_or_name)
+    {
+        detail::require(ip_or_name.c_str(), "zel::ComputerList::remove");
+        const size_type before = size();
+        if (list_ != nullptr)
+            ZelRemoveComputerItem2(list_, ip_or_name.c_str());
+        return size() != before;
+    }
+
+private:
+    static ComputerList read_from(std::FILE *stream, const std::filesystem::path *file)
+    {
+        constexpr const char *what = "zel::ComputerList::read";
+        detail::clear_last_error();
+        errno = 0;
+        ZelComputerList *made = nullptr;
+        if (!ZelCreateComputerList(stream, &made))
+            detail::fail_with_last_error(what);
+        ComputerList list{made};
+        detail::fail_if_the_stream_failed(stream, what, file);
+        detail::fail_if_a_line_was_lost(what);
+        return list;
+    }
+
+    ZelComputerList *list_;
+};
 
 /* A flat list image (ZelText2BinComputerList) in a buffer of its own,
  * aligned for its records. Move-only; the buffer never moves, so the
@@ -462,7 +632,7 @@ public:
     FlatImage &operator=(const FlatImage &) = delete;
     ~FlatImage() = default;
 
-    /* The image read as a list, for the lookups; empty once moved from. */
+    /* The image read as a list, for the C functions; empty once moved from. */
     const ZelComputerList &list() const noexcept
     {
         static const ZelComputerList none{};
@@ -471,15 +641,41 @@ public:
         return *reinterpret_cast<const ZelComputerList *>(buffer_.get());
     }
 
-    /* The bytes the image uses, from data(). */
+    /* The image's computers, for lookups and iteration. */
+    ComputerView view() const noexcept { return ComputerView{list()}; }
+
+    /* The bytes the image uses, from data(); the header's reserved words
+     * and padding are 0. */
     std::size_t size() const noexcept { return size_; }
     const std::byte *data() const noexcept { return buffer_.get(); }
 
 private:
     friend FlatImage flat_image(std::FILE *stream, std::uintmax_t stream_bytes);
+    friend FlatImage flat_image(const std::filesystem::path &file);
+
     FlatImage(std::unique_ptr<std::byte[]> buffer, std::size_t size) noexcept
         : buffer_(std::move(buffer)), size_(size)
     {
+    }
+
+    static FlatImage lay_out(std::FILE *stream, std::uintmax_t stream_bytes,
+                             const std::filesystem::path *file)
+    {
+        constexpr const char *what = "zel::flat_image";
+        const std::size_t capacity = flat_image_bound(stream_bytes);
+        // new[] aligns for any fundamental type.
+        std::unique_ptr<std::byte[]> buffer{new std::byte[capacity]};
+        // The call leaves the reserved words and padding as they are: give
+        // them a value, so that every byte of data() has one.
+        std::memset(buffer.get(), 0, sizeof(ZelComputerList));
+        auto size = static_cast<std::int32_t>(capacity);
+        detail::clear_last_error();
+        errno = 0;
+        if (!ZelText2BinComputerList(stream, buffer.get(), &size))
+            detail::fail_with_last_error(what);
+        detail::fail_if_the_stream_failed(stream, what, file);
+        detail::fail_if_a_line_was_lost(what);
+        return FlatImage{std::move(buffer), static_cast<std::size_t>(size)};
     }
 
     std::unique_ptr<std::byte[]> buffer_;
@@ -492,19 +688,7 @@ private:
  * already taken in); a stream that yields more may fail with 122. */
 inline FlatImage flat_image(std::FILE *stream, std::uintmax_t stream_bytes)
 {
-    constexpr const char *what = "zel::flat_image";
-    const std::size_t capacity = flat_image_bound(stream_bytes);
-    // new[] aligns for any fundamental type.
-    std::unique_ptr<std::byte[]> buffer{new std::byte[capacity]};
-    // The call leaves the reserved words and padding as they are: give
-    // them a value, so that every byte of data() has one.
-    std::memset(buffer.get(), 0, sizeof(ZelComputerList));
-    auto size = static_cast<std::int32_t>(capacity);
-    detail::clear_last_error();
-    if (!ZelText2BinComputerList(stream, buffer.get(), &size))
-        detail::fail_with_last_error(what);
-    detail::fail_if_a_line_was_lost(what);
-    return FlatImage{std::move(buffer), static_cast<std::size_t>(size)};
+    return FlatImage::lay_out(stream, stream_bytes, nullptr);
 }
 
 /* Lays a list file out as a flat image, sized from the file's length. A
@@ -516,8 +700,8 @@ inline FlatImage flat_image(const std::filesystem::path &file)
     std::error_code no_length;
     std::uintmax_t length = std::filesystem::file_size(file, no_length);
     if (no_length)
-        length = UINTMAX_MAX;
-    return flat_image(stream.get(), length);
+        length = std::numeric_limits<std::uintmax_t>::max();
+    return FlatImage::lay_out(stream.get(), length, &file);
 }
 
 inline const std::error_category &error_category() noexcept

@@ -1,10 +1,15 @@
-// Built as C++17 and as C++20 with every warning an error: the C++ header
-// must stand alone and stay clean under both. Compiled, never run.
+// Built as C++17 and as C++20 with every warning an error, the strict
+// ones a user may turn on among them: the C++ header, and through it every
+// public header, must stand alone and stay clean under both. Compiled,
+// never run.
 #include "ZelComputerItem.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -17,6 +22,7 @@ namespace {
 
 using List = zel::ComputerList;
 using It = List::const_iterator;
+using View = zel::ComputerView;
 
 static_assert(!std::is_copy_constructible_v<List> && !std::is_copy_assignable_v<List>);
 static_assert(std::is_nothrow_move_constructible_v<List> && std::is_nothrow_move_assignable_v<List>);
@@ -26,18 +32,31 @@ static_assert(!std::is_convertible_v<ZelComputerList *, List>, "taking ownership
 static_assert(std::is_same_v<std::iterator_traits<It>::iterator_category,
                              std::random_access_iterator_tag>);
 static_assert(std::is_same_v<std::iterator_traits<It>::value_type, zel::Computer>);
+static_assert(std::is_same_v<View::const_iterator, It>, "one iterator for lists, views and images");
+static_assert(std::is_nothrow_copy_constructible_v<View> && std::is_trivially_copyable_v<View>);
+static_assert(std::is_aggregate_v<zel::Computer>);
+
+// Every kind of text, through the one parameter type.
+static_assert(std::is_convertible_v<const char *, zel::Text> &&
+              std::is_convertible_v<const std::string &, zel::Text> &&
+              std::is_convertible_v<std::string_view, zel::Text> &&
+              std::is_convertible_v<char *, zel::Text>);
+static_assert(!std::is_copy_constructible_v<zel::Text>, "made for the call it is passed to");
 
 // A constant for C++ as for C, and saturated at the top.
 static_assert(zel::flat_image_bound(0) == sizeof(ZelComputerList) + sizeof(void *));
 static_assert(zel::flat_image_bound(UINTMAX_MAX) == zel::flat_image_bound(16773120));
 static_assert(zel::flat_image_bound(16773120) ==
               sizeof(ZelComputerList) + sizeof(void *) * (4096 + 1 + 2 * 4096) + 4096u * 4096u);
-static_assert(ZEL_FLAT_IMAGE_BOUND(-1) == ZEL_FLAT_IMAGE_BOUND(UINTMAX_MAX));
+
 
 #if __cplusplus >= 202002L
 static_assert(std::random_access_iterator<It>);
 static_assert(std::ranges::random_access_range<const List>);
 static_assert(std::ranges::sized_range<const List>);
+static_assert(std::ranges::random_access_range<const View>);
+static_assert(std::ranges::sized_range<const View>);
+static_assert(std::equality_comparable<zel::Computer>);
 #endif
 
 [[maybe_unused]] std::size_t use_everything(std::FILE *stream)
@@ -71,6 +90,32 @@ static_assert(std::ranges::sized_range<const List>);
     total += image.size() + static_cast<std::size_t>(image.list().count);
     total += image.data() == nullptr ? 0u : 1u;
     total += static_cast<std::size_t>(zel::error_category().name()[0]);
+
+    // Texts of every kind, to every call that takes one.
+    const std::string text = "10.0.0.1";
+    const std::string_view part = std::string_view{text}.substr(0, 4);
+    char buffer[] = "name";
+    other.add(text, part);
+    other.add(buffer, std::string{"10.0.0.2"});
+    total += other.find(part).value_or(0) + other.find_ip(buffer).value_or(0);
+    total += other.remove(std::string_view{"name"}) ? 1u : 0u;
+    total += other.remove_ip(text) ? 1u : 0u;
+
+    // Views of a list and of an image, their lookups, writing and printing.
+    const View view = other.view();
+    const View of_image = image.view();
+    const View of_c{image.list()};
+    const View raw{of_c.items(), of_c.count()};
+    total += view.size() + (view.empty() ? 1u : 0u) + of_image.find("x").value_or(0);
+    total += of_c.find_ip(part).value_or(0) + raw.at(0).name.size() + raw[0].ip.size();
+    for (const zel::Computer &computer : of_image)
+        total += computer == view[0] || computer != of_c[0] ? 1u : 0u;
+    total += static_cast<std::size_t>(std::count(view.begin(), view.end(), of_image[0]));
+    other.write(stdout);
+    of_image.write(stdout);
+    std::ostringstream out;
+    out << view << view[0] << '\n' << other.view();
+    total += out.str().size();
     return total;
 }
 

@@ -11,10 +11,14 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -22,6 +26,17 @@ namespace zeltest {
 namespace {
 
 namespace fs = std::filesystem;
+
+// fopen with a path of any kind.
+std::FILE *open_file(const fs::path &path, const char *mode)
+{
+#ifdef _WIN32
+    const std::string narrow{mode};
+    return _wfopen(path.c_str(), std::wstring(narrow.begin(), narrow.end()).c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
 
 // A file holding exactly the given bytes, removed at the end.
 class TempFile {
@@ -80,6 +95,35 @@ std::error_code zel_code(int value)
     return {value, zel::error_category()};
 }
 
+// A lookup's answer as the C functions give it.
+int32_t as_c(std::optional<std::size_t> found)
+{
+    return found ? static_cast<int32_t>(*found) : -1;
+}
+
+Computers computers_in(const zel::ComputerView &view)
+{
+    Computers out;
+    for (const zel::Computer &computer : view)
+        out.emplace_back(computer.ip, computer.name);
+    return out;
+}
+
+Computers operator+(Computers a, const Computers &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The list file's lines for these computers.
+std::string lines_of(const Computers &computers)
+{
+    std::string out;
+    for (const Computer &computer : computers)
+        out += computer.first + '\t' + computer.second + '\n';
+    return out;
+}
+
 // Every kind of line the format knows: extra fields, runs of TABs, CR LF,
 // a NUL, duplicates, lines without two fields, a piece of a long line.
 const std::string kMixedFile = std::string{"10.0.0.5\tPC-A\tspare\n"
@@ -130,6 +174,13 @@ TEST_F(CppReadTest, ReadsIteratesAndFindsAsTheCFunctionsDo)
     EXPECT_EQ(first[1].ip, "10.0.0.6");
     EXPECT_EQ((last - 1)->ip, list[6].ip);
     EXPECT_TRUE(first < last && last > first && first <= first && last >= last);
+    auto moving = first;
+    EXPECT_EQ(moving++, first) << "it++ gives the old position";
+    EXPECT_EQ(moving, first + 1);
+    EXPECT_EQ(moving--, first + 1) << "it-- gives the old position";
+    EXPECT_EQ(moving, first);
+    EXPECT_EQ(++moving, first + 1);
+    EXPECT_EQ(--moving, first);
     const auto found = std::find_if(first, last, [](zel::Computer c) { return c.name == "duplicate"; });
     EXPECT_EQ(found - first, 3);
     EXPECT_EQ(std::count_if(first, last, [](zel::Computer c) { return c.ip == "10.0.0.7"; }), 2);
@@ -147,13 +198,28 @@ TEST_F(CppReadTest, ReadsIteratesAndFindsAsTheCFunctionsDo)
         SCOPED_TRACE(probe);
         const int32_t c_ip = ZelFindItem_EqualIP(probe.c_str(), c_list->items, c_list->count);
         const int32_t c_similar = ZelFindItem_Similar(probe.c_str(), c_list->items, c_list->count);
-        EXPECT_EQ(list.find_ip(probe).value_or(-1), static_cast<std::size_t>(c_ip));
-        EXPECT_EQ(list.find_ip(probe.c_str()).value_or(-1), static_cast<std::size_t>(c_ip));
-        EXPECT_EQ(list.find(probe).value_or(-1), static_cast<std::size_t>(c_similar));
-        EXPECT_EQ(list.find(probe.c_str()).value_or(-1), static_cast<std::size_t>(c_similar));
+        // Each kind of text; the view is followed by more bytes, not a NUL.
+        const std::string longer = probe + "9\tx";
+        const std::string_view piece = std::string_view{longer}.substr(0, probe.size());
+        EXPECT_EQ(as_c(list.find_ip(probe)), c_ip);
+        EXPECT_EQ(as_c(list.find_ip(probe.c_str())), c_ip);
+        EXPECT_EQ(as_c(list.find_ip(piece)), c_ip);
+        EXPECT_EQ(as_c(list.find(probe)), c_similar);
+        EXPECT_EQ(as_c(list.find(probe.c_str())), c_similar);
+        EXPECT_EQ(as_c(list.find(piece)), c_similar);
     }
     EXPECT_EQ(list.find_ip(nullptr), std::nullopt);
     EXPECT_EQ(list.find(nullptr), std::nullopt);
+    // A text with a NUL inside is none of the list's, though what comes
+    // before the NUL is.
+    for (const std::string &cut : {std::string{"10.0.0.8"} + '\0' + "hidden", std::string{"PC-A"} + '\0',
+                                   std::string{"nul"} + '\0' + "hidden", '\0' + std::string{"backup"}}) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(list.find_ip(cut), std::nullopt);
+        EXPECT_EQ(list.find_ip(std::string_view{cut}), std::nullopt);
+        EXPECT_EQ(list.find(cut), std::nullopt);
+        EXPECT_EQ(list.find(std::string_view{cut}), std::nullopt);
+    }
 
     // The flat image of the same file: the same computers, the exact bytes
     // the C call reports, at an address its records can be read from.
@@ -172,23 +238,89 @@ TEST_F(CppReadTest, ReadsIteratesAndFindsAsTheCFunctionsDo)
     EXPECT_EQ(image.size(), static_cast<std::size_t>(c_size));
 }
 
-TEST_F(CppReadTest, AFileThatCannotBeOpenedNamesItselfAndErrno)
+TEST_F(CppReadTest, AFileThatCannotBeReadNamesItselfAndTheReason)
 {
-    const fs::path missing = fs::temp_directory_path() / "zel-cpp-no-such-dir" / "computers.txt";
-    for (const auto &open : std::vector<std::function<void()>>{
-             [&] { zel::ComputerList::read(missing); },
-             [&] { zel::flat_image(missing); }}) {
-        try {
-            open();
-            ADD_FAILURE() << "nothing thrown";
-        } catch (const std::system_error &failure) {
-            EXPECT_EQ(failure.code(), std::error_code(ENOENT, std::generic_category()));
-            EXPECT_NE(std::string{failure.what()}.find(missing.string()), std::string::npos)
-                << failure.what();
+    struct Case {
+        const char *name;
+        fs::path path;
+        std::errc reason;
+    };
+    const Case cases[] = {
+        {"missing", fs::temp_directory_path() / "zel-cpp-no-such-dir" / "computers.txt",
+         std::errc::no_such_file_or_directory},
+        {"folder", fs::temp_directory_path(), std::errc::is_a_directory},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &read : std::vector<std::function<void()>>{
+                 [&] { zel::ComputerList::read(c.path); },
+                 [&] { zel::flat_image(c.path); }}) {
+            try {
+                read();
+                ADD_FAILURE() << "nothing thrown";
+            } catch (const std::system_error &failure) {
+                EXPECT_EQ(failure.code(), std::make_error_code(c.reason)) << failure.what();
+                EXPECT_NE(std::string{failure.what()}.find(c.path.string()), std::string::npos)
+                    << failure.what();
+            }
         }
     }
     EXPECT_EQ(code_thrown([] { zel::ComputerList::read(static_cast<std::FILE *>(nullptr)); }),
               zel_code(87));
+    EXPECT_EQ(code_thrown([] { zel::flat_image(nullptr, 100); }), zel_code(87));
+}
+
+// A stream that cannot be read ends the C reader as its end would: the C
+// call gives what it read before, the C++ one throws the stream's reason.
+// Two such streams: one open for writing only (which some C libraries,
+// Wine's msvcrt among them, read as empty instead: nothing to throw then),
+// and one whose descriptor was closed under it.
+TEST_F(CppReadTest, AStreamWithAReadErrorThrowsWhereTheCCallGivesNothing)
+{
+    const TempFile file{"10.0.0.1\tone\n"};
+    struct Kind {
+        const char *name;
+        bool may_read_as_empty;
+        std::function<std::FILE *()> open;
+    };
+    const Kind kinds[] = {
+        {"write-only", true, [&] { return open_file(file.path(), "ab"); }},
+        {"descriptor closed", false, [&] {
+             std::FILE *stream = open_file(file.path(), "rb");
+#ifdef _WIN32
+             _close(_fileno(stream));
+#else
+             close(fileno(stream));
+#endif
+             return stream;
+         }},
+    };
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        {
+            std::FILE *stream = kind.open();
+            ASSERT_NE(stream, nullptr);
+            ZelComputerList *made = nullptr;
+            EXPECT_EQ(ZelCreateComputerList(stream, &made), 1);
+            const List c_list{made};
+            EXPECT_EQ(c_list->count, 0);
+            const bool failed = std::ferror(stream) != 0;
+            std::fclose(stream);
+            if (!failed && kind.may_read_as_empty)
+                continue;
+            EXPECT_TRUE(failed) << "no read error to see";
+        }
+        for (const auto &read : std::vector<std::function<void(std::FILE *)>>{
+                 [](std::FILE *stream) { zel::ComputerList::read(stream); },
+                 [](std::FILE *stream) { zel::flat_image(stream, 100); }}) {
+            std::FILE *stream = kind.open();
+            ASSERT_NE(stream, nullptr);
+            const std::error_code code = code_thrown([&] { read(stream); });
+            EXPECT_EQ(code.category(), std::generic_category());
+            EXPECT_NE(code.value(), 0);
+            std::fclose(stream);
+        }
+    }
 }
 
 TEST_F(CppReadTest, TheCategoryMapsTheLastErrorCodesToErrc)
@@ -269,35 +401,46 @@ TEST_F(CppEditTest, AddAndRemoveMatchTheCFunctions)
     EXPECT_EQ(computers_in(list), (Computers{{"10.0.0.9", "eta"}, {"10.0.0.10", "ta"}}));
 }
 
+// The calls that ask ZelCommon for blocks, each on a list read from text
+// when it starts with one; file holds text.
+struct Operation {
+    const char *name;
+    bool starts_with_a_list;
+    bool fails_when_no_block_comes; // else only lines go (the flat image)
+    std::function<void(zel::ComputerList &)> run;
+};
+
+std::vector<Operation> operations_on(const std::string &text, const TempFile &file)
+{
+    return {
+        {"construct", false, true, [](zel::ComputerList &) { zel::ComputerList made; }},
+        {"read stream", false, true, [text](zel::ComputerList &) {
+             const Stream stream{text};
+             zel::ComputerList::read(stream);
+         }},
+        {"read file", false, true, [&file](zel::ComputerList &) { zel::ComputerList::read(file.path()); }},
+        {"flat image", false, false, [&file](zel::ComputerList &) { zel::flat_image(file.path()); }},
+        {"add new", true, true, [](zel::ComputerList &list) { list.add("four", "10.0.0.4"); }},
+        {"rename", true, true, [](zel::ComputerList &list) { list.add("a longer name", "10.0.0.2"); }},
+        {"add to moved-from", false, true, [](zel::ComputerList &list) {
+             zel::ComputerList taken = std::move(list);
+             static_cast<void>(taken);
+             list.add("four", "10.0.0.4");
+         }},
+    };
+}
+
+const std::string kEditText = "10.0.0.1\tone\n\n10.0.0.2\ttwo\r\n10.0.0.3\tthree\n";
+
 // Each request to ZelCommon that an operation makes, failed in turn: the
 // operation throws not_enough_memory in the library's category, the list is
 // as it was, and nothing is left allocated. A fault that no longer fires
 // ends the sweep.
 TEST_F(CppEditTest, EveryFailingRequestThrowsAndChangesNothing)
 {
-    const std::string text = "10.0.0.1\tone\n\n10.0.0.2\ttwo\r\n10.0.0.3\tthree\n";
+    const std::string &text = kEditText;
     const TempFile file{text};
-    struct Operation {
-        const char *name;
-        bool starts_with_a_list;
-        std::function<void(zel::ComputerList &)> run;
-    };
-    const Operation operations[] = {
-        {"construct", false, [](zel::ComputerList &) { zel::ComputerList made; }},
-        {"read stream", false, [&](zel::ComputerList &) {
-             const Stream stream{text};
-             zel::ComputerList::read(stream);
-         }},
-        {"read file", false, [&](zel::ComputerList &) { zel::ComputerList::read(file.path()); }},
-        {"flat image", false, [&](zel::ComputerList &) { zel::flat_image(file.path()); }},
-        {"add new", true, [](zel::ComputerList &list) { list.add("four", "10.0.0.4"); }},
-        {"rename", true, [](zel::ComputerList &list) { list.add("a longer name", "10.0.0.2"); }},
-        {"add to moved-from", false, [](zel::ComputerList &list) {
-             zel::ComputerList taken = std::move(list);
-             static_cast<void>(taken);
-             list.add("four", "10.0.0.4");
-         }},
-    };
+    const std::vector<Operation> operations = operations_on(text, file);
     for (const Operation &operation : operations) {
         SCOPED_TRACE(operation.name);
         long failed = 0;
@@ -348,6 +491,78 @@ TEST_F(CppEditTest, EveryFailingRequestThrowsAndChangesNothing)
     EXPECT_EQ(code_thrown([&] { list.remove_ip(nullptr); }), zel_code(87));
     EXPECT_EQ(code_thrown([&] { list.remove(nullptr); }), zel_code(87));
     EXPECT_EQ(computers_in(list), before);
+}
+
+// A ZelCommon that fails without setting a last-error code: the calls
+// whose C function reports the failure still throw not_enough_memory.
+TEST_F(CppEditTest, AFailureThatSetsNoCodeStillThrowsNotEnoughMemory)
+{
+    ZelDoubleSetFailureCode(0);
+    ZelDoubleFailFrom(1);
+    SetLastError(0);
+    EXPECT_EQ(ZelAlloc(8), nullptr);
+    EXPECT_EQ(GetLastError(), 0u) << "the double must fail silently here";
+    ZelDoubleReset();
+
+    const TempFile file{kEditText};
+    for (const Operation &operation : operations_on(kEditText, file)) {
+        if (!operation.fails_when_no_block_comes)
+            continue;
+        SCOPED_TRACE(operation.name);
+        zel::ComputerList list{nullptr};
+        if (operation.starts_with_a_list) {
+            const Stream stream{kEditText};
+            list = zel::ComputerList::read(stream);
+        }
+        const Computers before = computers_in(list);
+        ZelDoubleSetFailureCode(0);
+        ZelDoubleFailFrom(1);
+        const std::error_code code = code_thrown([&] { operation.run(list); });
+        const long failures = ZelDoubleFailures();
+        ZelDoubleReset();
+        EXPECT_GT(failures, 0);
+        EXPECT_EQ(code, zel_code(8));
+        EXPECT_EQ(computers_in(list), before);
+    }
+}
+
+// Texts as const char *, std::string and std::string_view (a view of part
+// of a longer text), and texts with a NUL inside, which the edits refuse.
+TEST_F(CppEditTest, EditsTakeEveryKindOfTextAndRefuseOneWithANul)
+{
+    const Stream stream{"10.0.0.1\tone\n10.0.0.2\ttwo\n"};
+    zel::ComputerList list = zel::ComputerList::read(stream);
+    const std::string line = "10.0.0.3\tthree";
+    const std::string_view ip = std::string_view{line}.substr(0, 8);
+    const std::string_view name = std::string_view{line}.substr(9, 4);
+    list.add(name, ip);
+    list.add(std::string{"TWO"}, std::string{"10.0.0.2"});
+    list.add(std::string_view{"ONE"}, "10.0.0.1");
+    EXPECT_EQ(computers_in(list),
+              (Computers{{"10.0.0.1", "ONE"}, {"10.0.0.2", "TWO"}, {"10.0.0.3", "thre"}}));
+    EXPECT_TRUE(list.remove_ip(ip));
+    EXPECT_TRUE(list.remove(std::string{"one"}));
+    EXPECT_FALSE(list.remove(std::string_view{line}.substr(0, 7))) << "10.0.0. is no one's";
+    EXPECT_EQ(computers_in(list), (Computers{{"10.0.0.2", "TWO"}}));
+
+    const std::string two_cut = std::string{"10.0.0.2"} + '\0' + "9";
+    const std::string name_cut = std::string{"TWO"} + '\0';
+    const Computers before = computers_in(list);
+    const std::vector<std::pair<const char *, std::function<void()>>> edits{
+        {"add, name", [&] { list.add(name_cut, "10.0.0.2"); }},
+        {"add, name view", [&] { list.add(std::string_view{name_cut}, "10.0.0.9"); }},
+        {"add, ip", [&] { list.add("nine", two_cut); }},
+        {"add, ip view", [&] { list.add("nine", std::string_view{two_cut}); }},
+        {"remove", [&] { list.remove(two_cut); }},
+        {"remove, view", [&] { list.remove(std::string_view{name_cut}); }},
+        {"remove_ip", [&] { list.remove_ip(two_cut); }},
+        {"remove_ip, view", [&] { list.remove_ip(std::string_view{two_cut}); }},
+    };
+    for (const auto &[what, edit] : edits) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(code_thrown(edit), zel_code(87));
+        EXPECT_EQ(computers_in(list), before);
+    }
 }
 
 using CppOwnershipTest = ZelTest;
@@ -424,6 +639,181 @@ TEST_F(CppOwnershipTest, ReleaseAndGetMixWithTheCFunctions)
     ASSERT_EQ(ZelCreateComputerList(stream, &made), 1);
     list = zel::ComputerList{made};
     EXPECT_EQ(list.find("TWO"), 0u);
+}
+
+using CppViewTest = ZelTest;
+
+// A list's view, a flat image's and views of a C list agree with the C
+// lookups on the same computers; the list's own calls are its view's.
+TEST_F(CppViewTest, ViewsOfAListAnImageAndACListAgree)
+{
+    const List c_list = read_list(kMixedFile);
+    const Stream stream{kMixedFile};
+    const zel::ComputerList list = zel::ComputerList::read(stream);
+    const Stream again{kMixedFile};
+    const zel::FlatImage image = zel::flat_image(again, kMixedFile.size());
+    const Computers expected = computers_of(*c_list);
+    ASSERT_EQ(expected.size(), 7u);
+
+    const std::pair<const char *, zel::ComputerView> views[] = {
+        {"list", list.view()},
+        {"image", image.view()},
+        {"C list", zel::ComputerView{*c_list}},
+        {"C array", zel::ComputerView{c_list->items, c_list->count}},
+    };
+    for (const auto &[name, view] : views) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(view.size(), expected.size());
+        EXPECT_FALSE(view.empty());
+        EXPECT_EQ(computers_in(view), expected);
+        EXPECT_EQ(view.end() - view.begin(), 7);
+        for (std::size_t i = 0; i < view.size(); ++i) {
+            EXPECT_EQ(view[i], view.at(i));
+            EXPECT_EQ(Computer(view[i].ip, view[i].name), expected[i]);
+        }
+        EXPECT_THROW(view.at(view.size()), std::out_of_range);
+        for (const char *probe : {"10.0.0.7", "same", "PC-B", "10.0.0.6", "backup", "nobody", ""}) {
+            SCOPED_TRACE(probe);
+            EXPECT_EQ(as_c(view.find_ip(probe)), ZelFindItem_EqualIP(probe, c_list->items, c_list->count));
+            EXPECT_EQ(as_c(view.find(probe)), ZelFindItem_Similar(probe, c_list->items, c_list->count));
+        }
+    }
+    EXPECT_EQ(list.begin(), list.view().begin());
+    EXPECT_EQ(list.end(), list.view().end());
+    EXPECT_EQ(list.view().items(), list.get()->items);
+    EXPECT_EQ(image.view().items(), image.list().items);
+
+    // A shorter count views a prefix; its lookups stop there.
+    const zel::ComputerView prefix{c_list->items, 2};
+    EXPECT_EQ(computers_in(prefix), Computers(expected.begin(), expected.begin() + 2));
+    EXPECT_EQ(prefix.find("same"), std::nullopt);
+    EXPECT_EQ(prefix.find("pc-b"), 1u);
+
+    const zel::ComputerList none{nullptr};
+    zel::FlatImage moved = zel::flat_image(Stream{"10.0.0.1\tone\n"}, 13);
+    const zel::FlatImage taken{std::move(moved)};
+    const std::pair<const char *, zel::ComputerView> empty_views[] = {
+        {"default", zel::ComputerView{}},
+        {"null array", zel::ComputerView{nullptr, 5}},
+        {"negative count", zel::ComputerView{c_list->items, -1}},
+        {"zero count", zel::ComputerView{c_list->items, 0}},
+        {"no list", none.view()},
+        {"moved-from image", moved.view()},
+    };
+    for (const auto &[name, view] : empty_views) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(view.empty());
+        EXPECT_EQ(view.size(), 0u);
+        EXPECT_EQ(view.count(), 0);
+        EXPECT_EQ(view.begin(), view.end());
+        EXPECT_EQ(view.find("one"), std::nullopt);
+        EXPECT_EQ(view.find_ip("10.0.0.1"), std::nullopt);
+        EXPECT_THROW(view.at(0), std::out_of_range);
+    }
+    EXPECT_EQ(taken.view().size(), 1u);
+}
+
+using CppWriteTest = ZelTest;
+
+// write and << give the list file's lines, which read back as the same
+// computers; the stream is flushed.
+TEST_F(CppWriteTest, WriteAndPrintGiveTheListFilesLines)
+{
+    const std::string text = "10.0.0.5\tPC-A\tspare\n\t\t10.0.0.6\t\tPC-B\r\n\nno tab\n"
+                             "192.168.1.21\tbackup";
+    const List c_list = read_list(text);
+    const std::string expected = lines_of(computers_of(*c_list));
+    ASSERT_EQ(expected, "10.0.0.5\tPC-A\n10.0.0.6\tPC-B\n192.168.1.21\tbackup\n");
+    const Stream stream{text};
+    const zel::ComputerList list = zel::ComputerList::read(stream);
+    const Stream image_stream{text};
+    const zel::FlatImage image = zel::flat_image(image_stream, text.size());
+
+    const TempFile file{""};
+    std::FILE *out = open_file(file.path(), "wb");
+    ASSERT_NE(out, nullptr);
+    list.write(out);
+    std::ifstream written{file.path(), std::ios::binary};
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>{written}, {}), expected) << "flushed";
+    image.view().write(out);
+    zel::ComputerList{nullptr}.write(out);        // no computers, no bytes
+    zel::ComputerView{}.write(out);
+    std::fclose(out);
+    std::ifstream both{file.path(), std::ios::binary};
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>{both}, {}), expected + expected);
+    EXPECT_EQ(computers_in(zel::ComputerList::read(file.path())),
+              computers_of(*c_list) + computers_of(*c_list));
+
+    std::ostringstream printed;
+    printed << list.view();
+    EXPECT_EQ(printed.str(), expected);
+    std::ostringstream one;
+    one << list[2] << '|' << image.view()[0];
+    EXPECT_EQ(one.str(), "192.168.1.21\tbackup|10.0.0.5\tPC-A");
+}
+
+TEST_F(CppWriteTest, AWriteErrorThrowsTheStreamsReason)
+{
+    const Stream stream{"10.0.0.1\tone\n10.0.0.2\ttwo\n"};
+    const zel::ComputerList list = zel::ComputerList::read(stream);
+    EXPECT_EQ(code_thrown([&] { list.write(nullptr); }), zel_code(87));
+
+    // A stream open for reading only.
+    const TempFile file{"kept\n"};
+    std::FILE *read_only = open_file(file.path(), "rb");
+    ASSERT_NE(read_only, nullptr);
+    const std::error_code code = code_thrown([&] { list.write(read_only); });
+    EXPECT_EQ(code.category(), std::generic_category());
+    EXPECT_NE(code.value(), 0);
+    std::fclose(read_only);
+    std::ifstream kept{file.path(), std::ios::binary};
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>{kept}, {}), "kept\n");
+
+#ifndef _WIN32
+    // A full disk, seen only when the buffer goes out: a few lines that
+    // stdio holds, and more lines than its buffer.
+    std::string many;
+    for (int i = 0; i < 4000; ++i)
+        many += "10.0.0." + std::to_string(i) + "\thost\n";
+    const Stream many_stream{many};
+    const zel::ComputerList big = zel::ComputerList::read(many_stream);
+    for (const zel::ComputerList *written : {&list, &big}) {
+        std::FILE *full = std::fopen("/dev/full", "wb");
+        if (full == nullptr)
+            GTEST_SKIP() << "no /dev/full";
+        EXPECT_EQ(code_thrown([&] { written->write(full); }), std::errc::no_space_on_device);
+        std::fclose(full);
+    }
+#endif
+}
+
+// Both texts, byte for byte: case and every byte count.
+TEST(CppComputer, EqualIsBothTextsByteForByte)
+{
+    const std::string name = "PC-A";
+    const std::string ip = "10.0.0.5";
+    const zel::Computer computer{name, ip};
+    struct Case {
+        zel::Computer other;
+        bool equal;
+    };
+    const std::string name_copy = name;
+    const Case cases[] = {
+        {{name_copy, "10.0.0.5"}, true},          // other storage, same bytes
+        {{"pc-a", "10.0.0.5"}, false},            // case differs
+        {{"PC-A", "10.0.0.50"}, false},
+        {{"PC-", "10.0.0.5"}, false},
+        {{"10.0.0.5", "PC-A"}, false},            // swapped
+        {{std::string_view{"PC-A\0", 5}, "10.0.0.5"}, false},
+        {{"PC-A", ""}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string{c.other.name} + " " + std::string{c.other.ip});
+        EXPECT_EQ(computer == c.other, c.equal);
+        EXPECT_EQ(c.other == computer, c.equal);
+        EXPECT_EQ(computer != c.other, !c.equal);
+    }
+    EXPECT_TRUE(zel::Computer{} == zel::Computer{});
 }
 
 
@@ -593,6 +983,89 @@ TEST_F(CppFlatImageTest, TheBoundCoversTheExactNeedOfEveryFileAndMeetsTheWorst)
     EXPECT_EQ(static_cast<std::size_t>(ZEL_FLAT_IMAGE_BOUND(-1)), top);
     EXPECT_EQ(static_cast<std::size_t>(ZEL_FLAT_IMAGE_BOUND(INT32_MAX)), top);
     EXPECT_LT(zel::flat_image_bound(4095u * 4096u - 1), top);
+}
+
+// The C++ bound is the macro's formula, without its casts: the same value,
+// as a constant and at every length that matters (small ones, around each
+// 4095-byte piece and each item count, and at and past the top).
+static_assert(zel::flat_image_bound(0) == static_cast<std::size_t>(ZEL_FLAT_IMAGE_BOUND(0)));
+static_assert(zel::flat_image_bound(4096) == static_cast<std::size_t>(ZEL_FLAT_IMAGE_BOUND(4096)));
+static_assert(zel::flat_image_bound(16773120) == static_cast<std::size_t>(ZEL_FLAT_IMAGE_BOUND(16773120)));
+static_assert(zel::flat_image_bound(UINTMAX_MAX) == static_cast<std::size_t>(ZEL_FLAT_IMAGE_BOUND(UINTMAX_MAX)));
+
+TEST_F(CppFlatImageTest, TheCppBoundIsTheMacrosAtEveryLength)
+{
+    std::vector<std::uintmax_t> lengths;
+    for (std::uintmax_t bytes = 0; bytes < 20000; ++bytes)
+        lengths.push_back(bytes);
+    for (std::uintmax_t piece = 1; piece <= 4097; ++piece)
+        for (std::uintmax_t length : {piece * 4095 - 1, piece * 4095, piece * 4095 + 1, piece * 4 * 1024 - 1})
+            lengths.push_back(length);
+    for (std::uintmax_t bytes = 16773120 - 300; bytes < 16777300; ++bytes)
+        lengths.push_back(bytes);
+    for (std::uintmax_t bytes : {std::uintmax_t{1} << 31, std::uintmax_t{1} << 32, std::uintmax_t{1} << 40,
+                                 UINTMAX_MAX - 1, UINTMAX_MAX})
+        lengths.push_back(bytes);
+    std::size_t differ = 0;
+    for (const std::uintmax_t bytes : lengths)
+        if (zel::flat_image_bound(bytes) != static_cast<std::size_t>(ZEL_FLAT_IMAGE_BOUND(bytes)) &&
+            ++differ <= 5)
+            ADD_FAILURE() << bytes << " bytes: " << zel::flat_image_bound(bytes) << " against "
+                          << ZEL_FLAT_IMAGE_BOUND(bytes);
+    EXPECT_EQ(differ, 0u);
+}
+
+#ifndef _WIN32
+// A file with no length, a pipe's end named by /dev/fd: the largest bound,
+// and so the whole list.
+TEST_F(CppFlatImageTest, AFileWithNoLengthGivesTheWholeList)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const fs::path path = "/dev/fd/" + std::to_string(ends[0]);
+    ASSERT_EQ(write(ends[1], kMixedFile.data(), kMixedFile.size()), static_cast<ssize_t>(kMixedFile.size()));
+    close(ends[1]);
+    std::error_code no_length;
+    static_cast<void>(fs::file_size(path, no_length));
+    if (!no_length) {
+        close(ends[0]);
+        GTEST_SKIP() << path << " has a length here";
+    }
+    const List c_list = read_list(kMixedFile);
+    const zel::FlatImage image = zel::flat_image(path);
+    close(ends[0]);
+    EXPECT_EQ(computers_of(image.list()), computers_of(*c_list));
+}
+#endif
+
+// Every byte of data() has a value, those the C call leaves alone too (the
+// reserved words and, with 64-bit pointers, the padding after count): 0,
+// whatever the buffer held. The heap is given a block of the image's size,
+// full of another value, just before; it hands the block out again
+// (glibc's, from its per-thread cache), or fills fresh blocks itself
+// (AddressSanitizer's).
+TEST_F(CppFlatImageTest, TheHeadersUnwrittenBytesAreZero)
+{
+    const std::string text = "10.0.0.1\tone\n10.0.0.2\ttwo\n";
+    const std::size_t capacity = zel::flat_image_bound(text.size());
+    constexpr std::size_t kItemsAt = offsetof(ZelComputerList, items);
+    constexpr std::size_t kCountEnd = offsetof(ZelComputerList, count) + sizeof(int32_t);
+    static_assert(kItemsAt == 8 && kCountEnd <= sizeof(ZelComputerList));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const Stream stream{text};
+        std::byte *used = new std::byte[capacity];
+        std::memset(used, 0xA5, capacity);
+        delete[] used;
+        const zel::FlatImage image = zel::flat_image(stream, text.size());
+        ASSERT_GE(image.size(), sizeof(ZelComputerList));
+        EXPECT_EQ(image.list().count, 2);
+        for (std::size_t at = 0; at < sizeof(ZelComputerList); ++at) {
+            if (at < kItemsAt || at >= kCountEnd) {
+                EXPECT_EQ(image.data()[at], std::byte{0}) << "byte " << at;
+            }
+        }
+    }
 }
 
 } // namespace

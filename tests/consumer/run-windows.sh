@@ -21,7 +21,7 @@ mkdir "$unpacked"
 
 for file in bin/ZelComputerItem.dll bin/ZelCommon.dll bin/zelcomputers.exe \
     lib/ZelComputerItem.lib lib/ZelCommon.lib lib/libZelComputerItem.dll.a lib/libZelCommon.dll.a \
-    lib/cmake/ZelComputerItem/ZelComputerItemConfig.cmake include/ZelComputerItem.h \
+    lib/cmake/ZelComputerItem/ZelComputerItemConfig.cmake include/ZelComputerItem.h include/ZelComputerItem.hpp \
     include/ZelCommon.h include/ZelPlatform.h LICENSE README.md doc/html/index.html \
     doc/html/ZelComputerItem_8h.html doc/html/classzel_1_1ComputerList.html; do
     [ -f "$unpacked/$file" ] || { echo "missing from the ZIP: $file" >&2; exit 1; }
@@ -66,8 +66,11 @@ WINEPATH=Z:$(printf '%s' "$unpacked/bin" | tr / '\\')
 export WINEPATH
 sample=examples/computers.txt
 expected=$'10.0.0.5 PC-A'
-for program in "$scratch/consumer-build/consumer.exe" "$scratch/consumer-lib.exe"; do
+for program in "$scratch/consumer-build/consumer.exe" "$scratch/consumer-build/consumer_cpp.exe" \
+    "$scratch/consumer-lib.exe"; do
     output=$(wine "$program" "$sample" pc-a | tr -d '\r')
     [ "$output" = "$expected" ] || { echo "$(basename "$program"): '$output'" >&2; exit 1; }
 done
-echo "find_package consumer and .lib consumer on the unpacked ZIP: ok"
+output=$(cd examples && wine "$scratch/consumer-build/cpp_edit_list.exe" | tr -d '\r')
+[ "$output" = "$(cat tests/consumer/cpp_edit_list.expected)" ] || { echo "cpp_edit_list.exe: '$output'" >&2; exit 1; }
+echo "find_package consumers, C and C++, the README's C++ example and .lib consumer on the unpacked ZIP: ok"

@@ -16,7 +16,8 @@ cmake --build "$prefix/consumer-build" >/dev/null
 [ "$("$prefix/consumer-build/consumer" "$sample" pc-a)" = "$expected" ]
 [ "$("$prefix/consumer-build/consumer_cpp" "$sample" pc-a)" = "$expected" ]
 [ "$(cd examples && "$prefix/consumer-build/find_pc_a")" = "PC-A is 10.0.0.5" ]
-echo "find_package consumers, C and C++, and the README's C example: ok"
+[ "$(cd examples && "$prefix/consumer-build/cpp_edit_list")" = "$(cat tests/consumer/cpp_edit_list.expected)" ]
+echo "find_package consumers, C and C++, and the README's C and C++ examples: ok"
 
 # The tool runs from the prefix, wherever it is, and has its manual.
 "$prefix/bin/zelcomputers" find --format=tsv "$sample" pc-a | grep -qx $'10.0.0.5\tPC-A'

@@ -57,6 +57,7 @@ struct Heap {
     long requests = 0;
     long fail_at = 0;
     bool fail_later_too = false;
+    unsigned int failure_code = ERROR_NOT_ENOUGH_MEMORY;
     long failures = 0;
 };
 
@@ -72,7 +73,11 @@ class LastErrorKeeper {
 public:
     LastErrorKeeper() : code_(GetLastError()) {}
     ~LastErrorKeeper() { SetLastError(code_); }
-    void fail() { code_ = ERROR_NOT_ENOUGH_MEMORY; }
+    void fail(unsigned int code)
+    {
+        if (code != 0)
+            code_ = code;
+    }
 
 private:
     unsigned int code_;
@@ -87,7 +92,7 @@ bool grant(Heap &h, LastErrorKeeper &keeper)
     if (!fails)
         return true;
     ++h.failures;
-    keeper.fail();
+    keeper.fail(h.failure_code);
     return false;
 }
 
@@ -195,6 +200,7 @@ void ZEL_CALL ZelDoubleReset(void)
     h.requests = 0;
     h.fail_at = 0;
     h.fail_later_too = false;
+    h.failure_code = ERROR_NOT_ENOUGH_MEMORY;
     h.failures = 0;
 }
 
@@ -226,6 +232,13 @@ void ZEL_CALL ZelDoubleFailFrom(long nth)
     std::lock_guard lock{h.mutex};
     h.fail_at = nth == 0 ? 0 : h.requests + nth;
     h.fail_later_too = nth != 0;
+}
+
+void ZEL_CALL ZelDoubleSetFailureCode(unsigned int code)
+{
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    h.failure_code = code;
 }
 
 long ZEL_CALL ZelDoubleFailures(void)

@@ -33,6 +33,11 @@ ZEL_COMMON_API void ZEL_CALL ZelDoubleFailRequest(long nth);
  * that stays short; 0 disarms. */
 ZEL_COMMON_API void ZEL_CALL ZelDoubleFailFrom(long nth);
 
+/* The last-error code a failed request sets, from now until a reset
+ * (ERROR_NOT_ENOUGH_MEMORY); 0 leaves the code as it was, as a ZelCommon
+ * that sets none would. */
+ZEL_COMMON_API void ZEL_CALL ZelDoubleSetFailureCode(unsigned int code);
+
 /* Requests failed on purpose since the last reset. */
 ZEL_COMMON_API long ZEL_CALL ZelDoubleFailures(void);
 
