@@ -129,7 +129,6 @@ Survey survey(std::string_view bytes)
     const LineEnds ends = line_ends_of(bytes);
     result.line_end = ends.style;
     each_line(bytes, [&](std::size_t number, std::string_view line) {
-        result.lines = number;
         // The reader takes a line in pieces, each a line of its own, and
         // stops at the piece after the last computer it keeps.
         std::size_t written = 0; // its computers that a rewrite can write

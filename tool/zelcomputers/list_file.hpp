@@ -30,7 +30,6 @@ enum class LineEnd { lf, crlf };
 
 // The file line by line as the list reader takes it.
 struct Survey {
-    std::size_t lines = 0;
     std::size_t computers = 0;          // what the reader keeps
     bool byte_order_mark = false;
     // What a rewrite ends its lines with: CR LF when more lines end so
