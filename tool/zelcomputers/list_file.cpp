@@ -180,14 +180,20 @@ ListFile read_list_file(std::string_view bytes, std::FILE *stream, bool normaliz
             skip += byte_order_mark.size();
         for (std::size_t i = 0; i < skip; ++i)
             std::fgetc(stream);
-        account = survey(bytes.substr(skip));
+        bytes.remove_prefix(skip);
+        account = survey(bytes);
         mark_dropped = true;
     }
     zel::ComputerList list = zel::ComputerList::read(stream);
-    if (list.size() != account.computers)
-        throw Failure{trouble, joined("the file gave the list ", std::to_string(list.size()),
-                                      " computers where it holds ", std::to_string(account.computers),
-                                      " (did it change meanwhile?); nothing written")};
+    // The stream must have given what the bytes hold; and a file called
+    // lossless is its lines' bytes, not one more or less.
+    std::size_t line_bytes = 0;
+    for (const zel::Computer &computer : list)
+        line_bytes += computer.ip.size() + 1 + computer.name.size() +
+                      (account.line_end == LineEnd::crlf ? 2 : 1);
+    if (list.size() != account.computers || (!account.first_odd && line_bytes != bytes.size()))
+        throw Failure{trouble, "the list read is not what the file holds (did it change "
+                               "meanwhile?); nothing written"};
     if (normalize && list.get() != nullptr)
         settle(*list.get());
     return ListFile{std::move(account), std::move(list), mark_dropped};
