@@ -44,8 +44,9 @@ struct Survey {
 Survey survey(std::string_view bytes);
 
 // The list an edit starts from, with the account of the bytes it was read
-// from: when survey.first_odd is none, the rewrite of the list as read is
-// those bytes exactly.
+// from (after the byte-order marks, when they were dropped): when
+// survey.first_odd is none, the rewrite of the list as read is those bytes
+// exactly.
 struct ListFile {
     Survey survey;
     zel::ComputerList list;
@@ -58,7 +59,7 @@ struct ListFile {
 // line's IP address starts with, and without a name's trailing CRs, which
 // a reader would take for the line end (a text that is nothing else is
 // then empty, and the rewrite leaves its computer out). Throws Failure (2)
-// if the stream did not give the list the bytes hold.
+// if the list read is not what the bytes hold.
 ListFile read_list_file(std::string_view bytes, std::FILE *stream, bool normalize);
 
 // The list as its file: a line per computer, IP address, TAB, name and
