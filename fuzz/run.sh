@@ -8,7 +8,7 @@ seconds=${1:-60}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 mkdir -p build/fuzz/findings
-for target in text_reader flat_image edits; do
+for target in text_reader flat_image edits list_file; do
     mkdir -p "build/fuzz/corpus/$target"
     echo "=== fuzz_$target for ${seconds}s"
     "build/fuzz/bin/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \

@@ -46,6 +46,14 @@ constexpr std::string_view piece_text(std::string_view piece) noexcept
     return piece.substr(0, chomped_length(piece));
 }
 
+// What one read of the stream takes (fgets into kLineBufferSize bytes): up
+// to and with the first LF, at most kMaxLineBytes bytes.
+constexpr std::string_view next_piece(std::string_view rest) noexcept
+{
+    const std::size_t lf = rest.substr(0, kMaxLineBytes).find('\n');
+    return rest.substr(0, lf == std::string_view::npos ? kMaxLineBytes : lf + 1);
+}
+
 struct Fields {
     std::string_view ip;
     std::string_view name;

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace zelcomputers {
 
 enum Status : int {
-    found_all = 0,
+    done = 0,
     not_found = 1,   // a COMPUTER was not in the list; the others were done
     trouble = 2,     // usage, or a file or stream that failed
     cannot_keep = 3, // the file holds what the list cannot keep as it is
@@ -29,6 +30,22 @@ struct Failure {
 inline Failure usage_error(std::string message)
 {
     return Failure{trouble, std::move(message), true};
+}
+
+// Texts appended in order: GCC 12 at -O3 warns falsely (-Wrestrict) about
+// "..." + std::string, which inserts at the front.
+template <class... Parts>
+std::string joined(const Parts &...parts)
+{
+    std::string text;
+    (text += ... += parts);
+    return text;
+}
+
+// A path, name or argument as messages name it.
+inline std::string in_quotes(std::string_view text)
+{
+    return joined("'", text, "'");
 }
 
 // The C library's reason for errno (or for a code given).

@@ -1,6 +1,7 @@
 #include "formats.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "list_file.hpp"
 
@@ -15,13 +16,21 @@ void append_hex(std::string &out, const char *prefix, unsigned value, int digits
         out += hex[(value >> shift) & 0xF];
 }
 
-// Length of the well-formed UTF-8 sequence at text[at], or 0.
-std::size_t utf8_length(std::string_view text, std::size_t at)
+// One character of UTF-8: its code point and its bytes; length 0 when
+// the bytes at that place are not well-formed UTF-8.
+struct Character {
+    char32_t point = 0;
+    std::size_t length = 0;
+};
+
+Character decode(std::string_view text, std::size_t at)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned lead = byte(at);
+    if (lead < 0x80)
+        return {lead, 1};
     std::size_t length;
-    unsigned point;
+    char32_t point;
     if (lead >= 0xC2 && lead <= 0xDF)
         length = 2, point = lead & 0x1F;
     else if (lead >= 0xE0 && lead <= 0xEF)
@@ -29,18 +38,47 @@ std::size_t utf8_length(std::string_view text, std::size_t at)
     else if (lead >= 0xF0 && lead <= 0xF4)
         length = 4, point = lead & 0x07;
     else
-        return 0;
+        return {};
     if (at + length > text.size())
-        return 0;
+        return {};
     for (std::size_t i = 1; i < length; ++i) {
         if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
+            return {};
         point = point << 6 | (byte(at + i) & 0x3F);
     }
     const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
     const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
-    const bool c1 = point >= 0x80 && point <= 0x9F;
-    return overlong || surrogate || c1 || point > 0x10FFFF ? 0 : length;
+    if (overlong || surrogate || point > 0x10FFFF)
+        return {};
+    return {point, length};
+}
+
+bool is_control(char32_t point)
+{
+    return point < 0x20 || (point >= 0x7F && point <= 0x9F);
+}
+
+// Characters that show nothing, or change the order or the look of the
+// text around them: a name holding one would not read as what it is.
+bool hides_text(char32_t point)
+{
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr std::array<Range, 10> hidden{{
+        {0x00AD, 0x00AD},   // soft hyphen
+        {0x061C, 0x061C},   // Arabic letter mark
+        {0x180E, 0x180E},   // Mongolian vowel separator
+        {0x200B, 0x200F},   // zero-width space, joiners, LRM, RLM
+        {0x2028, 0x202E},   // line and paragraph separators, bidirectional embeddings and overrides
+        {0x2060, 0x206F},   // word joiner, invisible operators, bidirectional isolates
+        {0xFEFF, 0xFEFF},   // zero-width no-break space, the byte-order mark
+        {0xFFF9, 0xFFFB},   // interlinear annotation
+        {0xE0000, 0xE007F}, // tags
+        {0xE0100, 0xE01EF}, // variation selectors supplement
+    }};
+    return std::any_of(hidden.begin(), hidden.end(),
+                       [point](const Range &range) { return point >= range.first && point <= range.last; });
 }
 
 // Columns a terminal gives text made by terminal_text: one per character.
@@ -58,16 +96,14 @@ std::string terminal_text(std::string_view bytes)
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {
-        const unsigned byte = static_cast<unsigned char>(bytes[at]);
-        if (byte >= 0x20 && byte < 0x7F) {
-            out += bytes[at++];
-        } else if (const std::size_t length = byte >= 0x80 ? utf8_length(bytes, at) : 0) {
-            out.append(bytes.substr(at, length));
-            at += length;
-        } else {
-            append_hex(out, "\\x", byte, 2);
-            ++at;
+        const Character c = decode(bytes, at);
+        if (c.length > 0 && !is_control(c.point) && !hides_text(c.point)) {
+            out.append(bytes.substr(at, c.length));
+            at += c.length;
+            continue;
         }
+        for (const std::size_t end = at + std::max<std::size_t>(c.length, 1); at < end; ++at)
+            append_hex(out, "\\x", static_cast<unsigned char>(bytes[at]), 2);
     }
     return out;
 }
@@ -75,24 +111,25 @@ std::string terminal_text(std::string_view bytes)
 std::string json_string(std::string_view bytes)
 {
     std::string out = "\"";
-    for (char c : bytes) {
-        const unsigned byte = static_cast<unsigned char>(c);
-        switch (byte) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (byte < 0x20 || byte == 0x7F)
-                append_hex(out, "\\u", byte, 4);
-            else if (byte < 0x80)
-                out += c;
-            else // the Latin-1 code point, in UTF-8
-                out += static_cast<char>(0xC0 | byte >> 6), out += static_cast<char>(0x80 | (byte & 0x3F));
+    for (std::size_t at = 0; at < bytes.size();) {
+        const Character c = decode(bytes, at);
+        if (c.length == 0) {
+            append_hex(out, "\\udc", static_cast<unsigned char>(bytes[at++]), 2);
+            continue;
         }
+        if (c.point == '"' || c.point == '\\') {
+            out += '\\';
+            out += static_cast<char>(c.point);
+        } else if (is_control(c.point) || (hides_text(c.point) && c.point < 0x10000)) {
+            append_hex(out, "\\u", static_cast<unsigned>(c.point), 4);
+        } else if (hides_text(c.point)) { // as its UTF-16 surrogate pair
+            const char32_t above = c.point - 0x10000;
+            append_hex(out, "\\u", static_cast<unsigned>(0xD800 + (above >> 10)), 4);
+            append_hex(out, "\\u", static_cast<unsigned>(0xDC00 + (above & 0x3FF)), 4);
+        } else {
+            out.append(bytes.substr(at, c.length));
+        }
+        at += c.length;
     }
     return out += '"';
 }
@@ -127,9 +164,11 @@ void print_computers(std::FILE *out, Format format, const std::vector<zel::Compu
         }
         text = "[\n";
         for (std::size_t i = 0; i < computers.size(); ++i) {
-            text += "  {\"ip\": " + json_string(computers[i].ip) +
-                    ", \"name\": " + json_string(computers[i].name) + "}";
-            text += i + 1 < computers.size() ? ",\n" : "\n";
+            text += "  {\"ip\": ";
+            text += json_string(computers[i].ip);
+            text += ", \"name\": ";
+            text += json_string(computers[i].name);
+            text += i + 1 < computers.size() ? "},\n" : "}\n";
         }
         text += "]\n";
         break;

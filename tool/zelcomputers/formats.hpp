@@ -13,12 +13,18 @@ namespace zelcomputers {
 
 void print_computers(std::FILE *out, Format format, const std::vector<zel::Computer> &computers);
 
-// Bytes made safe for a terminal: control bytes (below 0x20, 0x7F and the
-// C1 range) and bytes that are not UTF-8 as \xNN; UTF-8 as it is.
+// Bytes made safe for a terminal, each as \xNN where it would act rather
+// than show: control bytes (below 0x20, 0x7F and the C1 range in UTF-8),
+// bytes that are not well-formed UTF-8 (overlong forms included) and the
+// characters that hide or reorder text (bidirectional controls,
+// zero-width characters, U+FEFF and their kin). Other UTF-8 as it is.
 std::string terminal_text(std::string_view bytes);
 
-// A JSON string with its quotes; each byte from 0x80 up is the Latin-1
-// code point of that value.
+// A JSON string with its quotes, in UTF-8: well-formed UTF-8 as its
+// characters; each other byte NN (always 0x80 or more) as \udcNN, the lone
+// low surrogate U+DC00 + NN that no character can give, so the bytes come
+// back whole; U+0000 to U+001F and U+007F to U+009F as \u00XX; the
+// characters terminal_text hides as \uXXXX.
 std::string json_string(std::string_view bytes);
 
 } // namespace zelcomputers

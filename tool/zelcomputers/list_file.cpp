@@ -1,66 +1,123 @@
 #include "list_file.hpp"
 
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
 
+#include "ZelCommon.h"
 #include "failure.hpp"
-#include "platform.hpp"
 
 namespace zelcomputers {
 namespace {
 
-// A piece as ZelCommon's line-end removal and the tokenizer see it: up to
-// its first NUL, without its trailing CRs and LFs.
-std::string_view text_of(std::string_view piece)
+namespace format = zel::format;
+constexpr auto npos = std::string_view::npos;
+constexpr char tab = format::kFieldSeparator;
+
+// A line of the file: its text, then the CRs and the LF (if any) that the
+// reader takes for its line end.
+struct Line {
+    std::string_view text;
+    std::size_t crs;
+    bool has_lf;
+};
+
+Line parts_of(std::string_view line)
 {
-    piece = piece.substr(0, piece.find('\0'));
-    while (!piece.empty() && (piece.back() == '\n' || piece.back() == '\r'))
-        piece.remove_suffix(1);
-    return piece;
+    const bool has_lf = !line.empty() && line.back() == '\n';
+    const std::size_t text = format::chomped_length(line);
+    return Line{line.substr(0, text), line.size() - text - (has_lf ? 1 : 0), has_lf};
 }
 
-std::size_t field_count(std::string_view text)
+// Calls visit(number, line) for each line, its LF included.
+template <class Visit>
+void each_line(std::string_view bytes, Visit &&visit)
 {
-    std::size_t fields = 0;
-    bool in_field = false;
-    for (char c : text) {
-        if (c == '\t')
-            in_field = false;
-        else if (!in_field)
-            in_field = true, ++fields;
+    for (std::size_t number = 1; !bytes.empty(); ++number) {
+        const std::size_t lf = bytes.find('\n');
+        const std::size_t size = lf == npos ? bytes.size() : lf + 1;
+        visit(number, bytes.substr(0, size));
+        bytes.remove_prefix(size);
     }
-    return fields;
 }
 
-// Why a line the list keeps would not be written back as it stands, or
-// nothing when it would.
-std::optional<std::string> oddity(std::string_view line)
+// The line end a rewrite writes, and the first line that has it, for
+// naming a line that does not.
+struct LineEnds {
+    LineEnd style = LineEnd::lf;
+    std::size_t first = 0;
+};
+
+LineEnds line_ends_of(std::string_view bytes)
 {
-    const bool has_end = !line.empty() && line.back() == '\n';
-    std::string_view body = has_end ? line.substr(0, line.size() - 1) : line;
-    if (body.find('\0') != std::string_view::npos)
+    std::size_t lf = 0, crlf = 0, first_lf = 0, first_crlf = 0;
+    each_line(bytes, [&](std::size_t number, std::string_view line) {
+        const Line parts = parts_of(line);
+        if (!parts.has_lf)
+            return;
+        if (parts.crs == 0)
+            first_lf = lf++ == 0 ? number : first_lf;
+        else
+            first_crlf = crlf++ == 0 ? number : first_crlf;
+    });
+    return crlf > lf ? LineEnds{LineEnd::crlf, first_crlf} : LineEnds{LineEnd::lf, first_lf};
+}
+
+// Why a line would not be written back as it stands (the rewrite writes
+// each computer as IP address, TAB, name and the file's line end), or
+// nothing when it would.
+std::optional<std::string> oddity(const Line &line, const LineEnds &ends)
+{
+    const std::string_view text = line.text;
+    if (text.find('\0') != npos)
         return "a NUL byte";
-    if (body.find_first_not_of('\r') == std::string_view::npos)
+    if (text.empty())
         return "a blank line";
-    if (body.back() == '\r')
-        return "a CR line end";
-    if (body.find_first_not_of('\t') == std::string_view::npos)
+    if (text.find_first_not_of(tab) == npos)
         return "TABs only";
-    if (body.front() == '\t')
+    if (text.front() == tab)
         return "a TAB at the start";
-    const std::size_t fields = field_count(body);
-    if (fields == 1)
-        return "one field, no TAB";
-    if (fields > 2)
+    const std::optional<format::Fields> fields = format::split_fields(text);
+    if (!fields)
+        return text.back() == tab ? "one field and a TAB at the end" : "one field, no TAB";
+    const std::size_t name_at = static_cast<std::size_t>(fields->name.data() - text.data());
+    const std::string_view after = text.substr(name_at + fields->name.size());
+    if (after.find_first_not_of(tab) != npos)
         return "more than two fields";
-    if (body.back() == '\t')
+    if (!after.empty())
         return "a TAB at the end";
-    if (body.find("\t\t") != std::string_view::npos)
+    if (name_at > fields->ip.size() + 1)
         return "several TABs between the fields";
-    if (!has_end)
-        return "no line end at the end of the file";
-    return std::nullopt;
+    if (!line.has_lf)
+        return line.crs > 0 ? "a CR without LF at the end of the file"
+                            : "no line end at the end of the file";
+    if (line.crs == (ends.style == LineEnd::crlf ? 1u : 0u))
+        return std::nullopt;
+    if (ends.style == LineEnd::lf)
+        return joined("mixed line ends: CR LF here, LF alone on line ", std::to_string(ends.first));
+    if (line.crs == 0)
+        return joined("mixed line ends: LF alone here, CR LF on line ", std::to_string(ends.first));
+    return "more than one CR before the LF";
+}
+
+// Makes the list what its rewrite reads back as. The texts are the
+// list's own, changed in place, and only ever shortened.
+void settle(const ZelComputerList &list)
+{
+    // The reader takes a name's trailing CRs for the line end.
+    for (std::int32_t i = 0; i < list.count; ++i)
+        ZelChomp(list.items[i]->name);
+    // The first line written must not start with a byte-order mark (after
+    // leading TABs the reader took one for an IP address's start).
+    for (std::int32_t i = 0; i < list.count; ++i) {
+        char *const ip = list.items[i]->ip;
+        if (*list.items[i]->name == '\0')
+            continue;
+        std::string_view rest = ip;
+        while (rest.substr(0, byte_order_mark.size()) == byte_order_mark)
+            rest.remove_prefix(byte_order_mark.size());
+        std::memmove(ip, rest.data(), rest.size() + 1);
+        if (!rest.empty())
+            break;
+    }
 }
 
 } // namespace
@@ -68,82 +125,95 @@ std::optional<std::string> oddity(std::string_view line)
 Survey survey(std::string_view bytes)
 {
     Survey result;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const std::size_t lf = bytes.find('\n', at);
-        const std::size_t next = lf == std::string_view::npos ? bytes.size() : lf + 1;
-        const std::string_view line = bytes.substr(at, next - at);
-        at = next;
-        const std::size_t number = ++result.lines;
-
-        // The reader takes a line in pieces of at most 4095 bytes, each a
-        // line of its own, and drops every computer after the 4096th.
-        std::size_t kept = 0;
+    result.byte_order_mark = bytes.substr(0, byte_order_mark.size()) == byte_order_mark;
+    const LineEnds ends = line_ends_of(bytes);
+    result.line_end = ends.style;
+    each_line(bytes, [&](std::size_t number, std::string_view line) {
+        // The reader takes a line in pieces, each a line of its own, and
+        // stops at the piece after the last computer it keeps.
+        std::size_t written = 0; // its computers that a rewrite can write
         bool dropped = false;
-        for (std::size_t piece = 0; piece < line.size(); piece += max_line_bytes) {
-            if (field_count(text_of(line.substr(piece, max_line_bytes))) < 2)
+        for (std::string_view rest = line; !rest.empty();) {
+            const std::string_view piece = format::next_piece(rest);
+            rest.remove_prefix(piece.size());
+            const std::optional<format::Fields> fields = format::split_fields(format::piece_text(piece));
+            if (!fields)
                 continue;
-            if (result.computers == max_computers)
+            if (result.computers == max_computers) {
                 dropped = true;
-            else
-                ++result.computers, ++kept;
+                continue;
+            }
+            ++result.computers;
+            written += fields->name.find_first_not_of('\r') != npos;
         }
 
-        // Its line end aside, a longer line is cut into computers of its pieces.
-        const std::size_t last = line.find_last_not_of("\r\n");
-        const std::size_t length = last == std::string_view::npos ? 0 : last + 1;
-        std::optional<std::string> lost;
-        if (length > max_line_bytes)
-            lost = "longer than " + std::to_string(max_line_bytes) + " bytes";
+        const Line parts = parts_of(line);
+        std::optional<std::string> odd;
+        if (parts.text.size() > max_line_bytes)
+            odd = joined("longer than ", std::to_string(max_line_bytes), " bytes");
         else if (dropped)
-            lost = "past the " + std::to_string(max_computers) + "th computer";
-        if (lost && !result.first_lost)
-            result.first_lost = LineNote{number, *lost};
-
-        const std::optional<std::string> odd = lost ? lost : oddity(line);
+            odd = joined("past the ", std::to_string(max_computers), "th computer");
+        if (odd && !result.first_lost)
+            result.first_lost = LineNote{number, *odd};
+        if (!odd && number == 1 && result.byte_order_mark)
+            odd = "a byte-order mark";
+        if (!odd)
+            odd = oddity(parts, ends);
         if (odd) {
             if (!result.first_odd)
                 result.first_odd = LineNote{number, *odd};
-            ++(kept > 0 ? result.lines_changed : result.lines_gone);
+            ++(written > 0 ? result.lines_changed : result.lines_gone);
         }
-    }
+    });
     return result;
 }
 
-void append_line(std::string &text, const zel::Computer &computer)
+ListFile read_list_file(std::string_view bytes, std::FILE *stream, bool normalize)
 {
-    text += computer.ip;
-    text += '\t';
-    text += computer.name;
-    text += '\n';
+    Survey account = survey(bytes);
+    bool mark_dropped = false;
+    if (normalize && account.byte_order_mark) {
+        // The list is read from after the mark, and after any mark that
+        // follows it, which would be the first IP address's start again.
+        std::size_t skip = 0;
+        while (bytes.substr(skip, byte_order_mark.size()) == byte_order_mark)
+            skip += byte_order_mark.size();
+        for (std::size_t i = 0; i < skip; ++i)
+            std::fgetc(stream);
+        bytes.remove_prefix(skip);
+        account = survey(bytes);
+        mark_dropped = true;
+    }
+    zel::ComputerList list = zel::ComputerList::read(stream);
+    // The stream must have given what the bytes hold; and a file called
+    // lossless is its lines' bytes, not one more or less.
+    std::size_t line_bytes = 0;
+    for (const zel::Computer &computer : list)
+        line_bytes += computer.ip.size() + 1 + computer.name.size() +
+                      (account.line_end == LineEnd::crlf ? 2 : 1);
+    if (list.size() != account.computers || (!account.first_odd && line_bytes != bytes.size()))
+        throw Failure{trouble, "the list read is not what the file holds (did it change "
+                               "meanwhile?); nothing written"};
+    if (normalize && list.get() != nullptr)
+        settle(*list.get());
+    return ListFile{std::move(account), std::move(list), mark_dropped};
 }
 
-std::string rewrite(const zel::ComputerList &list)
+void append_line(std::string &text, const zel::Computer &computer, LineEnd end)
+{
+    text += computer.ip;
+    text += tab;
+    text += computer.name;
+    text += end == LineEnd::crlf ? "\r\n" : "\n";
+}
+
+std::string rewrite(const zel::ComputerList &list, LineEnd end)
 {
     std::string text;
     for (const zel::Computer &computer : list)
-        append_line(text, computer);
+        if (!computer.name.empty() && !computer.ip.empty()) // else a line the reader skips
+            append_line(text, computer, end);
     return text;
-}
-
-std::optional<LineNote> rewrite_difference(std::string_view original,
-                                           const zel::ComputerList &list,
-                                           const Survey &survey)
-{
-    const std::string rewritten = rewrite(list);
-    if (rewritten == original)
-        return std::nullopt;
-    if (survey.first_odd)
-        return survey.first_odd;
-    // The survey saw nothing odd, yet the list differs (a line the reader
-    // could not make a computer of): name where the bytes part.
-    std::size_t same = 0;
-    while (same < original.size() && same < rewritten.size() && original[same] == rewritten[same])
-        ++same;
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < same && i < original.size(); ++i)
-        line += original[i] == '\n';
-    return LineNote{line, "not in the list as read"};
 }
 
 } // namespace zelcomputers

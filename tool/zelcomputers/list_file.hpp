@@ -1,27 +1,40 @@
 // What a list file holds, byte for byte, beside what the library reads
-// from it: the one place that knows which lines the list cannot keep and
-// which a rewrite would not write back as they stand.
+// from it, and the file an edit writes: the one place that knows which
+// lines the list cannot keep and which a rewrite would not give back as
+// they stand.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "ZelComputerItem.hpp"
+#include "list_format.hpp"
 
 namespace zelcomputers {
+
+inline constexpr std::size_t max_computers = zel::format::kMaxListItems;
+inline constexpr std::size_t max_line_bytes = zel::format::kMaxLineBytes;
+
+// EF BB BF: the reader takes it for the start of the first IP address.
+inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 struct LineNote {
     std::size_t line;    // from 1
     std::string what;
 };
 
-// The file line by line as the list reader takes it: lines of up to 4095
-// bytes, a TAB-separated IP address and name, at most 4096 computers.
+enum class LineEnd { lf, crlf };
+
+// The file line by line as the list reader takes it.
 struct Survey {
-    std::size_t lines = 0;
     std::size_t computers = 0;          // what the reader keeps
+    bool byte_order_mark = false;
+    // What a rewrite ends its lines with: CR LF when more lines end so
+    // than in LF alone.
+    LineEnd line_end = LineEnd::lf;
     std::optional<LineNote> first_lost; // the first line the list cannot keep
     std::optional<LineNote> first_odd;  // the first line a rewrite would not give back
     std::size_t lines_changed = 0;      // lines a rewrite writes otherwise
@@ -30,20 +43,30 @@ struct Survey {
 
 Survey survey(std::string_view bytes);
 
-// A computer's line in a list file: IP address, TAB, name, LF.
-void append_line(std::string &text, const zel::Computer &computer);
+// The list an edit starts from, with the account of the bytes it was read
+// from (after the byte-order marks, when they were dropped): when
+// survey.first_odd is none, the rewrite of the list as read is those bytes
+// exactly.
+struct ListFile {
+    Survey survey;
+    zel::ComputerList list;
+    bool byte_order_mark_dropped = false;
+};
 
-// The list as its file, a line per computer.
-std::string rewrite(const zel::ComputerList &list);
+// Reads the list of bytes from stream, which gives the same bytes from
+// their start. With normalize, the list is what the rewrite can write and
+// read back as it is: without the byte-order marks the file or its first
+// line's IP address starts with, and without a name's trailing CRs, which
+// a reader would take for the line end (a text that is nothing else is
+// then empty, and the rewrite leaves its computer out). Throws Failure (2)
+// if the list read is not what the bytes hold.
+ListFile read_list_file(std::string_view bytes, std::FILE *stream, bool normalize);
 
-// Where writing list back would not give original: none when it would be
-// byte for byte the same.
-std::optional<LineNote> rewrite_difference(std::string_view original,
-                                           const zel::ComputerList &list,
-                                           const Survey &survey);
+// The list as its file: a line per computer, IP address, TAB, name and
+// the line end; a computer with an empty text has no line.
+std::string rewrite(const zel::ComputerList &list, LineEnd end);
 
-// The list cannot hold more, nor keep a longer line.
-inline constexpr std::size_t max_computers = ZEL_MAX_LIST_ITEMS;
-inline constexpr std::size_t max_line_bytes = 4095;
+// A computer's line: IP address, TAB, name, the line end.
+void append_line(std::string &text, const zel::Computer &computer, LineEnd end = LineEnd::lf);
 
 } // namespace zelcomputers

@@ -35,33 +35,37 @@ void note(const std::string &message)
     std::fprintf(stderr, "zelcomputers: %s\n", terminal_text(message).c_str());
 }
 
-std::string in_quotes(std::string_view text)
-{
-    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
-    // about "'" + std::string.
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += '\'';
-    quoted += text;
-    quoted += '\'';
-    return quoted;
-}
-
 std::string plural(std::size_t count, const char *one, const char *many)
 {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
+    return joined(std::to_string(count), " ", count == 1 ? one : many);
 }
 
 std::string at_line(const Input &input, const LineNote &line)
 {
-    return input.label + ":" + std::to_string(line.line) + ": " + line.what;
+    return joined(input.label, ":", std::to_string(line.line), ": ", line.what);
+}
+
+// Every command names a byte-order mark: it is why the first IP address
+// is not found.
+void warn_of_mark(const Input &input, bool mark)
+{
+    if (mark)
+        note(joined(input.label, ": starts with a byte-order mark (EF BB BF), which the list "
+                                 "reads as part of the first IP address"));
+}
+
+Survey surveyed(const Input &input)
+{
+    Survey account = survey(input.bytes);
+    warn_of_mark(input, account.byte_order_mark);
+    return account;
 }
 
 // list and find keep what they printed; the line the list lost is named.
 int lost_status(const Input &input, const Survey &survey)
 {
     if (!survey.first_lost)
-        return found_all;
+        return done;
     note(at_line(input, *survey.first_lost) + ": not kept");
     return cannot_keep;
 }
@@ -69,34 +73,37 @@ int lost_status(const Input &input, const Survey &survey)
 int run_list(const Request &request)
 {
     const Input input = read_input(request.file);
+    const Survey account = surveyed(input);
     const zel::ComputerList list = zel::ComputerList::read(input.stream.get());
     print_computers(stdout, request.format, {list.begin(), list.end()});
     if (request.format == Format::text)
         note(plural(list.size(), "computer", "computers"));
-    return lost_status(input, survey(input.bytes));
+    return lost_status(input, account);
 }
 
 int run_find(const Request &request)
 {
     const Input input = read_input(request.file);
+    const Survey account = surveyed(input);
     const zel::ComputerList list = zel::ComputerList::read(input.stream.get());
     std::vector<zel::Computer> found;
-    int status = found_all;
+    int status = done;
     for (const std::string &wanted : request.operands) {
         if (const auto at = list.find(wanted)) {
             found.push_back(list[*at]);
         } else {
-            note(in_quotes(wanted) + ": no such computer");
+            note(joined(in_quotes(wanted), ": no such computer"));
             status = not_found;
         }
     }
     print_computers(stdout, request.format, found);
-    return worse(status, lost_status(input, survey(input.bytes)));
+    return worse(status, lost_status(input, account));
 }
 
 int run_image(const Request &request)
 {
     const Input input = read_input(request.file);
+    const Survey account = surveyed(input);
     // Any input, a pipe too: its bytes are known, and so the most its image
     // can need.
     const zel::FlatImage image = zel::flat_image(input.stream.get(), input.bytes.size());
@@ -107,41 +114,41 @@ int run_image(const Request &request)
     for (int32_t i = 0; i < list.count; ++i)
         computers.push_back({list.items[i]->name, list.items[i]->ip});
     print_computers(stdout, Format::text, computers);
-    return lost_status(input, survey(input.bytes));
+    return lost_status(input, account);
 }
 
 // add and remove: the file must come back byte for byte from the list, or
 // --normalize must accept what would change.
 struct Edit {
     Input input;
-    zel::ComputerList list;
-    Survey survey;
+    ListFile file;
 };
 
 Edit start_edit(const Request &request)
 {
     Input input = read_input(request.file);
-    zel::ComputerList list = zel::ComputerList::read(input.stream.get());
+    ListFile file = read_list_file(input.bytes, input.stream.get(), request.normalize);
     input.stream.reset();
-    Survey lines = survey(input.bytes);
-    if (const auto odd = rewrite_difference(input.bytes, list, lines)) {
-        if (!request.normalize)
-            throw Failure{cannot_keep, at_line(input, *odd) +
-                                           ": a rewrite would not keep it as it is; "
-                                           "nothing written (--normalize accepts the rewrite)"};
-    }
-    return Edit{std::move(input), std::move(list), lines};
+    warn_of_mark(input, file.survey.byte_order_mark || file.byte_order_mark_dropped);
+    if (file.survey.first_odd && !request.normalize)
+        throw Failure{cannot_keep, joined(at_line(input, *file.survey.first_odd),
+                                          ": a rewrite would not keep it as it is; "
+                                          "nothing written (--normalize accepts the rewrite)")};
+    return Edit{std::move(input), std::move(file)};
 }
 
 void finish_edit(const Request &request, const Edit &edit)
 {
-    const std::string bytes = rewrite(edit.list);
+    const std::string bytes = rewrite(edit.file.list, edit.file.survey.line_end);
     if (bytes == edit.input.bytes)
         return;
     replace_file(request.file, bytes);
-    if (request.normalize && (edit.survey.lines_changed > 0 || edit.survey.lines_gone > 0))
-        note("normalized: " + plural(edit.survey.lines_changed, "line", "lines") + " changed, " +
-             plural(edit.survey.lines_gone, "line", "lines") + " gone");
+    const Survey &account = edit.file.survey;
+    if (request.normalize &&
+        (edit.file.byte_order_mark_dropped || account.lines_changed > 0 || account.lines_gone > 0))
+        note(joined("normalized: ", edit.file.byte_order_mark_dropped ? "byte-order mark dropped, " : "",
+                    plural(account.lines_changed, "line", "lines"), " changed, ",
+                    plural(account.lines_gone, "line", "lines"), " gone"));
 }
 
 // What a line of the file can hold and give back.
@@ -160,40 +167,42 @@ int run_add(const Request &request)
     check_field("IP address", ip);
     check_field("name", name);
     if (ip.size() + 1 + name.size() > max_line_bytes)
-        throw usage_error("add: the line would be longer than " + std::to_string(max_line_bytes) +
-                          " bytes");
+        throw usage_error(joined("add: the line would be longer than ",
+                                 std::to_string(max_line_bytes), " bytes"));
     Edit edit = start_edit(request);
-    const auto at = edit.list.find_ip(ip);
-    if (!at && edit.list.size() == max_computers)
-        throw Failure{cannot_keep, "the list holds " + std::to_string(max_computers) +
-                                       " computers, as many as it can; nothing written"};
-    const std::string old_name = at ? std::string(edit.list[*at].name) : std::string();
-    edit.list.add(name.c_str(), ip.c_str());
+    zel::ComputerList &list = edit.file.list;
+    const auto at = list.find_ip(ip);
+    if (!at && list.size() == max_computers)
+        throw Failure{cannot_keep, joined("the list holds ", std::to_string(max_computers),
+                                          " computers, as many as it can; nothing written")};
+    const std::string old_name = at ? std::string(list[*at].name) : std::string();
+    list.add(name.c_str(), ip.c_str());
     finish_edit(request, edit);
     if (!at)
-        note("added " + ip + " " + in_quotes(name));
+        note(joined("added ", ip, " ", in_quotes(name)));
     else if (old_name != name)
-        note("renamed " + ip + " from " + in_quotes(old_name) + " to " + in_quotes(name));
+        note(joined("renamed ", ip, " from ", in_quotes(old_name), " to ", in_quotes(name)));
     else
-        note(ip + " is already " + in_quotes(name));
-    return found_all;
+        note(joined(ip, " is already ", in_quotes(name)));
+    return done;
 }
 
 int run_remove(const Request &request)
 {
     Edit edit = start_edit(request);
-    int status = found_all;
+    zel::ComputerList &list = edit.file.list;
+    int status = done;
     std::vector<std::string> removed;
     for (const std::string &wanted : request.operands) {
-        const auto at = edit.list.find(wanted);
+        const auto at = list.find(wanted);
         if (!at) {
-            note(in_quotes(wanted) + ": no such computer");
+            note(joined(in_quotes(wanted), ": no such computer"));
             status = not_found;
             continue;
         }
-        const zel::Computer computer = edit.list[*at];
-        removed.push_back("removed " + std::string(computer.ip) + " " + in_quotes(computer.name));
-        edit.list.remove(wanted.c_str());
+        const zel::Computer computer = list[*at];
+        removed.push_back(joined("removed ", computer.ip, " ", in_quotes(computer.name)));
+        list.remove(wanted.c_str());
     }
     finish_edit(request, edit);
     for (const std::string &line : removed)
@@ -206,10 +215,10 @@ int run(const Request &request)
     switch (request.command) {
     case Command::help:
         std::fputs(usage_text(request.help_on).c_str(), stdout);
-        return found_all;
+        return done;
     case Command::version:
         std::puts("zelcomputers " ZELCOMPUTERS_VERSION);
-        return found_all;
+        return done;
     case Command::list: return run_list(request);
     case Command::find: return run_find(request);
     case Command::image: return run_image(request);
@@ -223,7 +232,7 @@ int run(const Request &request)
 int flushed(int status)
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        note("cannot write to standard output: " + reason(errno));
+        note(joined("cannot write to standard output: ", reason(errno)));
         return trouble;
     }
     return status;
