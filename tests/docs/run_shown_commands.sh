@@ -35,14 +35,6 @@ for page in "$@"; do
     if [ -d "$page" ]; then pages+=("$page"/*.[1-9]); else pages+=("$page"); fi
 done
 
-# Known to fail on the shipped sample, which is irregular on purpose: an
-# edit without --normalize refuses it (exit 3), and the removal after it
-# then finds no new-host (exit 1).
-known=(
-    'zelcomputers add computers.txt 10.0.0.9 new-host'
-    'zelcomputers remove --normalize computers.txt new-host'
-)
-
 # One shell runs a folder's commands in order (an export holds for those
 # after it), each followed by a check of its status.
 script() {
@@ -53,11 +45,7 @@ script() {
         echo "echo \"\$ \"$quoted"
         echo "$command"
         echo "status=\$?"
-        if printf '%s\n' "${known[@]}" | grep -qxF -- "$command"; then
-            echo "[ \$status -eq 0 ] || echo \"known, exit \$status: \"$quoted"
-        else
-            echo "[ \$status -eq 0 ] || { echo \"FAILED, exit \$status: \"$quoted; failed=1; }"
-        fi
+        echo "[ \$status -eq 0 ] || { echo \"FAILED, exit \$status: \"$quoted; failed=1; }"
     done
     echo 'exit $failed'
 }
