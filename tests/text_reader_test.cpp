@@ -178,6 +178,30 @@ TEST_F(ListReader, SlotIsOverwrittenNotReleased)
     ZelDeleteComputerList(&slot);
 }
 
+// The reader starts where the caller left the stream, a byte pushed back
+// in place of the one read included, and reads as fgets would from there; lines that straddle the
+// stream's buffer read whole.
+TEST_F(ListReader, ReadsFromWhereTheCallerLeftTheStream)
+{
+    std::string input = "9.9.9.9\tskipped\n1\tfirst\n";
+    Computers all{{"7", "first"}};
+    for (int i = 0; i < 300; ++i) { // past several buffers' worth, at odd offsets
+        input += std::to_string(i) + "\t" + std::string(static_cast<std::size_t>(i % 97), 'x') +
+                 "y\n";
+        all.push_back({std::to_string(i), std::string(static_cast<std::size_t>(i % 97), 'x') + "y"});
+    }
+    Stream stream{input};
+    char skipped[32];
+    ASSERT_NE(std::fgets(skipped, sizeof skipped, stream), nullptr);
+    ASSERT_EQ(std::fgetc(stream), '1');
+    ASSERT_EQ(std::ungetc('7', stream), '7'); // not the byte read: held apart
+    ZelComputerList *raw = nullptr;
+    ASSERT_EQ(ZelCreateComputerList(stream, &raw), 1);
+    List list{raw};
+    EXPECT_EQ(computers_of(*list), all);
+    EXPECT_EQ(stream.rest(), "");
+}
+
 // Fails each request a read of three lines makes in turn: the list record
 // and the final array fail the call and leave nothing; an item's request
 // only drops its line.
