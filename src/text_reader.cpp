@@ -94,13 +94,14 @@ public:
     bool next(format::Scan &scan) noexcept
     {
 #if ZEL_GLIBC_STREAM
-        // The bytes the stream has read and not yet given out. When the
-        // piece ends among them, fgets would copy it from there and touch
-        // nothing else: take it in place. Otherwise fgets itself.
+        // The bytes the stream has read and not yet given out (the get area
+        // that getc_unlocked reads too). When the piece ends among them,
+        // fgets would copy it from there and touch nothing else: take it
+        // in place. Otherwise fgets itself. A piece of kMaxLineBytes is
+        // taken in place only when a byte more is held, so that every field
+        // taken in place is followed by a byte the stream holds.
         char *const held = stream_->_IO_read_ptr;
         const std::ptrdiff_t available = stream_->_IO_read_end - held;
-        // Past a whole piece's bytes there is one more, so that every field
-        // taken in place is followed by a byte the stream holds.
         if (available > 0) {
             const bool whole = available > static_cast<std::ptrdiff_t>(format::kMaxLineBytes);
             const char *const bound = held + (whole ? format::kMaxLineBytes : available);
@@ -129,8 +130,8 @@ public:
 
 private:
     std::FILE *stream_;
-    // Set once, so that the scan's blocks past a piece's NUL read set bytes.
-    char line_[format::kScanBufferSize] = {};
+    // Set once: the scan reads whole blocks, past a piece's NUL too.
+    char line_[format::kLineBufferSize] = {};
 };
 
 } // namespace

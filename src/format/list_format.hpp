@@ -88,12 +88,6 @@ constexpr std::optional<Fields> split_fields(std::string_view text) noexcept
 // line end is taken off only the field it can end. A piece ends after its
 // first LF (the line reader stops there), or after kMaxLineBytes bytes.
 
-// A buffer that a whole piece is read into holds it in its first
-// kLineBufferSize bytes and has this many more after them, all of them
-// set, so that scan_piece may read whole blocks up to its bound.
-inline constexpr std::size_t kScanSlack = 31;
-inline constexpr std::size_t kScanBufferSize = kLineBufferSize + kScanSlack;
-
 namespace detail {
 
 constexpr bool is_stop(char c) noexcept
@@ -125,6 +119,18 @@ inline const char *field_end(const char *at, const char *bound) noexcept
     while (at < bound && !is_stop(*at))
         ++at;
     return at;
+}
+
+// The same, for a field that mostly fits one block with its stop (an
+// IPv4 address and its TAB fit in 16): one block first.
+inline const char *short_field_end(const char *at, const char *bound) noexcept
+{
+    if (bound - at >= 16) {
+        if (const unsigned stops = stops_in(at))
+            return at + std::countr_zero(stops);
+        at += 16;
+    }
+    return field_end(at, bound);
 }
 #else
 using Word = std::size_t;
@@ -161,6 +167,11 @@ inline const char *field_end(const char *at, const char *bound) noexcept
         ++at;
     return at;
 }
+
+inline const char *short_field_end(const char *at, const char *bound) noexcept
+{
+    return field_end(at, bound);
+}
 #endif
 
 } // namespace detail
@@ -175,15 +186,16 @@ struct Scan {
     const char *stop;
 };
 
-// Scans the piece that starts at piece, none of whose bytes before bound
-// is read past its first LF. Every byte in [piece, bound) is set.
+// Scans the piece at piece, which ends after its first LF before bound, or
+// at bound. It reads no byte at or past bound, and every byte before bound
+// must be set.
 inline Scan scan_piece(const char *piece, const char *bound) noexcept
 {
     const char *at = piece;
     while (at < bound && *at == kFieldSeparator)
         ++at;
     const char *const ip = at;
-    at = detail::field_end(at, bound);
+    at = detail::short_field_end(at, bound);
     if (at == bound || *at != kFieldSeparator) // no TAB after a first field
         return {{}, at};
     const std::string_view ip_field{ip, static_cast<std::size_t>(at - ip)};
