@@ -2,12 +2,16 @@
 # The performance report that the README quotes, in one run: two builds
 # (ZelCommon on mimalloc, as the bench preset finds it, and on the C
 # library's heap), each timed in paired rounds with glibc's heap as it
-# comes and held (GLIBC_TUNABLES below), then the instruction counts of
-# both builds and the memory of one list. ROUNDS rounds (default 21).
+# comes and held (GLIBC_TUNABLES below), the second also with glibc's
+# thread cache enlarged, then the instruction counts of both builds and the
+# memory of one list. ROUNDS rounds (default 21).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-21}
 held=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432:glibc.malloc.top_pad=67108864
+# For context: glibc's thread cache keeps 7 released blocks of a size by
+# default; this lets it keep a whole list's.
+tcache=glibc.malloc.tcache_count=16384
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
@@ -32,11 +36,13 @@ env -u GLIBC_TUNABLES build/bench/bin/zel_bench "--rounds=$rounds" >"$out/mimall
 GLIBC_TUNABLES=$held build/bench/bin/zel_bench "--rounds=$rounds" >"$out/mimalloc-held"
 env -u GLIBC_TUNABLES build/bench-libc/bin/zel_bench "--rounds=$rounds" >"$out/libc"
 GLIBC_TUNABLES=$held build/bench-libc/bin/zel_bench "--rounds=$rounds" >"$out/libc-held"
+GLIBC_TUNABLES=$held:$tcache build/bench-libc/bin/zel_bench "--rounds=$rounds" >"$out/libc-tcache"
 python3 bench/report.py \
     "mimalloc=ZelCommon on mimalloc, glibc's heap as it comes=$out/mimalloc" \
     "mimalloc-held=ZelCommon on mimalloc, glibc's heap held=$out/mimalloc-held" \
     "libc=ZelCommon on the C library's heap, as it comes=$out/libc" \
-    "libc-held=ZelCommon on the C library's heap, held=$out/libc-held"
+    "libc-held=ZelCommon on the C library's heap, held=$out/libc-held" \
+    "libc-tcache=ZelCommon on the C library's heap, held, thread cache holding a list (tcache_count 16384)=$out/libc-tcache"
 echo
 echo "load average at the end of the timing:$(cut -d' ' -f1-3 /proc/loadavg | sed 's/^/ /')"
 echo
