@@ -13,10 +13,13 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -179,6 +182,85 @@ void floor_release_items(ZelComputerItem **items, int32_t n)
     ZelFreeAndClear(&list, nullptr);
 }
 
+// The text sizes of every line of input n, in file order, found before
+// any timing: the physical floor obtains blocks of these sizes without
+// looking at the lines it reads.
+struct TextSizes {
+    int32_t name;
+    int32_t ip;
+};
+
+const std::vector<TextSizes> &text_sizes(int n)
+{
+    static std::vector<TextSizes> sizes[3];
+    std::vector<TextSizes> &out = sizes[n == 16 ? 0 : n == 256 ? 1 : 2];
+    if (out.empty()) {
+        const std::string text = make_input(n);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t tab = text.find('\t', at);
+            const std::size_t end = text.find('\n', tab);
+            out.push_back({static_cast<int32_t>(end - tab), static_cast<int32_t>(tab - at + 1)});
+            at = end + 1;
+        }
+    }
+    return out;
+}
+
+// The physical floor: what no reader of this contract can skip. fgets of
+// every line and exactly the contract's 3n + 2 blocks, of its sizes, in its
+// order (record, each item's record, name and IP address, the array of
+// n + 1), released in its order; no parsing, no copying, no checks.
+[[gnu::noinline]] void physical_floor_read_once(FILE *file, const TextSizes *sizes)
+{
+    std::rewind(file);
+    auto *list = static_cast<ZelComputerList *>(ZelAlloc(sizeof(ZelComputerList)));
+    ZelComputerItem *scratch[kMaxItems + 1];
+    char line[4096];
+    int32_t n = 0;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        if (n == kMaxItems)
+            break;
+        auto *item = static_cast<ZelComputerItem *>(ZelAlloc(sizeof(ZelComputerItem)));
+        item->name = static_cast<char *>(ZelAlloc(sizes[n].name));
+        item->ip = static_cast<char *>(ZelAlloc(sizes[n].ip));
+        scratch[n++] = item;
+    }
+    list->items = static_cast<ZelComputerItem **>(
+        ZelAlloc(static_cast<int32_t>(sizeof(ZelComputerItem *)) * (n + 1)));
+    benchmark::DoNotOptimize(list->items);
+    floor_release_items(scratch, n);
+    ZelFreeAndClear(&list->items, nullptr);
+    ZelFreeAndClear(&list, nullptr);
+}
+
+// The physical floor's two halves, for context: fgets of every line alone,
+// and the blocks alone.
+[[gnu::noinline]] void fgets_only_read_once(FILE *file)
+{
+    std::rewind(file);
+    char line[4096];
+    while (std::fgets(line, sizeof line, file) != nullptr)
+        benchmark::DoNotOptimize(line[0]);
+}
+
+[[gnu::noinline]] void blocks_only_read_once(const TextSizes *sizes, int32_t n)
+{
+    auto *list = static_cast<ZelComputerList *>(ZelAlloc(sizeof(ZelComputerList)));
+    ZelComputerItem *scratch[kMaxItems + 1];
+    for (int32_t i = 0; i < n; ++i) {
+        auto *item = static_cast<ZelComputerItem *>(ZelAlloc(sizeof(ZelComputerItem)));
+        item->name = static_cast<char *>(ZelAlloc(sizes[i].name));
+        item->ip = static_cast<char *>(ZelAlloc(sizes[i].ip));
+        scratch[i] = item;
+    }
+    list->items = static_cast<ZelComputerItem **>(
+        ZelAlloc(static_cast<int32_t>(sizeof(ZelComputerItem *)) * (n + 1)));
+    benchmark::DoNotOptimize(list->items);
+    floor_release_items(scratch, n);
+    ZelFreeAndClear(&list->items, nullptr);
+    ZelFreeAndClear(&list, nullptr);
+}
+
 // What a C++ user would write instead.
 [[gnu::noinline]] void cpp_read_once(std::ifstream &in)
 {
@@ -206,6 +288,17 @@ void time_read(benchmark::State &state)
 
 void BM_Read_ZelCreateComputerList(benchmark::State &state) { time_read<zel_read_once>(state); }
 void BM_Read_Floor(benchmark::State &state) { time_read<floor_read_once>(state); }
+
+void BM_Read_PhysicalFloor(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    FILE *file = open_input(n);
+    const TextSizes *sizes = text_sizes(n).data();
+    for (auto _ : state)
+        physical_floor_read_once(file, sizes);
+    std::fclose(file);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
 
 void BM_Read_IdiomaticCpp(benchmark::State &state)
 {
@@ -236,6 +329,7 @@ void BM_Read_IdiomaticCpp_HeapTopHeld(benchmark::State &state)
 
 BENCHMARK(BM_Read_ZelCreateComputerList)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(BM_Read_Floor)->Arg(16)->Arg(256)->Arg(4096);
+BENCHMARK(BM_Read_PhysicalFloor)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(BM_Read_IdiomaticCpp)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(BM_Read_IdiomaticCpp_HeapTopHeld)->Arg(16)->Arg(256)->Arg(4096);
 
@@ -589,53 +683,118 @@ void BM_Memory_List4096(benchmark::State &state)
 
 BENCHMARK(BM_Memory_List4096);
 
-// ---- one case N times, for callgrind ------------------------------------------
+// ---- named operations: N calls for callgrind, or paired rounds -------------
+
+// Every operation that bench/instructions.sh counts and bench/report.sh
+// times, by name, on the 4096-line input.
+class Operations {
+public:
+    Operations() : file_(open_input(4096)), in_(input_file(4096).path(), std::ios::binary),
+                   buffer_(kImageCapacity)
+    {
+        const Lookups &l = lookups();
+        add("read", [this] { zel_read_once(file_); });
+        add("read_floor", [this] { floor_read_once(file_); });
+        add("read_physical_floor",
+            [this] { physical_floor_read_once(file_, text_sizes(4096).data()); });
+        add("read_cpp", [this] { cpp_read_once(in_); });
+        add("read_fgets_only", [this] { fgets_only_read_once(file_); });
+        add("read_blocks_only", [] { blocks_only_read_once(text_sizes(4096).data(), 4096); });
+        add("image", [this] { zel_image_once(file_, buffer_.data()); });
+        add("image_floor", [this] { floor_image_once(file_, buffer_.data()); });
+        const std::pair<const char *, FindFunction> finds[] = {
+            {"find_equalip", ZelFindItem_EqualIP}, {"find_equalip_floor", strcmp_loop},
+            {"find_similar", ZelFindItem_Similar}, {"find_similar_floor", fold_loop},
+            {"find_similar_strcasecmp", strcasecmp_loop},
+        };
+        // find_*_hit (in the middle; by name for Similar) or find_*_miss.
+        for (const auto &[name, find] : finds) {
+            const std::string base = name;
+            const char *hit = base.starts_with("find_similar") ? l.hit_name.c_str()
+                                                               : l.hit_ip.c_str();
+            add(base + "_hit", [find, hit] { benchmark::DoNotOptimize(find_once(find, hit)); });
+            add(base + "_miss", [find, miss = l.miss.c_str()] {
+                benchmark::DoNotOptimize(find_once(find, miss));
+            });
+        }
+    }
+    Operations(const Operations &) = delete;
+    Operations &operator=(const Operations &) = delete;
+    ~Operations() { std::fclose(file_); }
+
+    const std::vector<std::pair<std::string, std::function<void()>>> &all() const
+    {
+        return all_;
+    }
+    const std::function<void()> *find(std::string_view name) const
+    {
+        for (const auto &[n, op] : all_)
+            if (n == name)
+                return &op;
+        return nullptr;
+    }
+
+private:
+    void add(std::string name, std::function<void()> op)
+    {
+        all_.emplace_back(std::move(name), std::move(op));
+    }
+
+    FILE *file_;
+    std::ifstream in_;
+    std::vector<unsigned char> buffer_;
+    std::vector<std::pair<std::string, std::function<void()>>> all_;
+};
 
 int run_calls(std::string_view name_and_calls)
 {
     const auto colon = name_and_calls.rfind(':');
     if (colon == std::string_view::npos)
         return 2;
-    const std::string name{name_and_calls.substr(0, colon)};
     const long calls =
         std::strtol(std::string{name_and_calls.substr(colon + 1)}.c_str(), nullptr, 10);
-    FILE *file = open_input(4096);
-    std::ifstream in{input_file(4096).path(), std::ios::binary};
-    std::vector<unsigned char> buffer(kImageCapacity);
-    const Lookups &l = lookups();
-    const std::pair<const char *, FindFunction> finds[] = {
-        {"find_equalip", ZelFindItem_EqualIP}, {"find_equalip_floor", strcmp_loop},
-        {"find_similar", ZelFindItem_Similar}, {"find_similar_floor", fold_loop},
-        {"find_similar_strcasecmp", strcasecmp_loop},
+    const Operations operations;
+    const std::function<void()> *op = operations.find(name_and_calls.substr(0, colon));
+    if (op == nullptr)
+        return 2;
+    for (long i = 0; i < calls; ++i)
+        (*op)();
+    return 0;
+}
+
+// Paired rounds: each round runs every operation once as a batch, in an
+// order shuffled anew each round, so that the cases of one round share the
+// machine's state of the moment and a ratio of two cases in one round is a
+// paired figure. A batch is the number of calls that took at least 20 ms
+// at the start. Prints "round operation ns-per-call" lines.
+int run_rounds(long rounds)
+{
+    using Clock = std::chrono::steady_clock;
+    const Operations operations;
+    const auto &all = operations.all();
+    const auto time_batch = [](const std::function<void()> &op, long calls) {
+        const auto start = Clock::now();
+        for (long i = 0; i < calls; ++i)
+            op();
+        return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
     };
-    for (long i = 0; i < calls; ++i) {
-        if (name == "read")
-            zel_read_once(file);
-        else if (name == "read_floor")
-            floor_read_once(file);
-        else if (name == "read_cpp")
-            cpp_read_once(in);
-        else if (name == "image")
-            zel_image_once(file, buffer.data());
-        else if (name == "image_floor")
-            floor_image_once(file, buffer.data());
-        else {
-            // find_*_hit (in the middle; by name for Similar) or find_*_miss.
-            const bool hit = name.ends_with("_hit");
-            const std::string base = name.substr(0, name.rfind('_'));
-            const char *text = !hit ? l.miss.c_str()
-                               : base.starts_with("find_similar") ? l.hit_name.c_str()
-                                                                  : l.hit_ip.c_str();
-            FindFunction find = nullptr;
-            for (const auto &[find_name, function] : finds)
-                if (base == find_name)
-                    find = function;
-            if (find == nullptr || (!hit && !name.ends_with("_miss")))
-                return 2;
-            benchmark::DoNotOptimize(find_once(find, text));
-        }
+    std::vector<long> batch(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        long calls = 1;
+        while (time_batch(all[i].second, calls) < 20e6)
+            calls *= 2;
+        batch[i] = calls;
     }
-    std::fclose(file);
+    std::vector<std::size_t> order(all.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::mt19937 random{2026u};
+    for (long round = 0; round < rounds; ++round) {
+        std::shuffle(order.begin(), order.end(), random);
+        for (const std::size_t i : order)
+            std::printf("%ld %s %.1f\n", round, all[i].first.c_str(),
+                        time_batch(all[i].second, batch[i]) / static_cast<double>(batch[i]));
+    }
     return 0;
 }
 
@@ -643,12 +802,16 @@ int run_calls(std::string_view name_and_calls)
 
 int main(int argc, char **argv)
 {
+    // Every fixture first, so that no case's heap depends on which ran before.
+    for (int n : {16, 256, 4096}) {
+        input_file(n);
+        text_sizes(n);
+    }
+    lookups();
     if (argc == 2 && std::string_view{argv[1]}.starts_with("--calls="))
         return run_calls(std::string_view{argv[1]}.substr(8));
-    // Every fixture first, so that no case's heap depends on which ran before.
-    for (int n : {16, 256, 4096})
-        input_file(n);
-    lookups();
+    if (argc == 2 && std::string_view{argv[1]}.starts_with("--rounds="))
+        return run_rounds(std::strtol(argv[1] + 9, nullptr, 10));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

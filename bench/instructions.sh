@@ -2,12 +2,17 @@
 # Prints callgrind's steady-state instructions per operation for the library
 # and each floor: every case runs FEW and MANY times, and the difference is
 # divided by MANY - FEW, so the first, cold calls drop out. Counted only
-# inside the *_once functions (and what they call).
+# inside the *_once functions (and what they call). The argument is a build
+# folder holding bin/zel_bench (default: the bench preset's, built here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset bench >/dev/null
-cmake --build --preset bench >/dev/null
-bench=build/bench/bin/zel_bench
+build=${1:-}
+if [ -z "$build" ]; then
+    build=build/bench
+    cmake --preset bench >/dev/null
+    cmake --build --preset bench >/dev/null
+fi
+bench=$build/bin/zel_bench
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -34,7 +39,8 @@ row() { # label library-case other-case few many
     other=$(per_op "$3" "$4" "$5")
     printf '%-34s %14d %14d %10s\n' "$1" "$lib" "$other" "$(ratio "$lib" "$other")"
 }
-row "read 4096 vs floor"              read read_floor 2 6
+row "read 4096 vs physical floor"     read read_physical_floor 2 6
+row "read 4096 vs contract floor"     read read_floor 2 6
 row "read 4096 vs idiomatic C++"      read read_cpp 2 6
 row "image 4096 vs floor"             image image_floor 2 6
 row "EqualIP hit vs floor"            find_equalip_hit find_equalip_floor_hit 10 110

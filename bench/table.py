@@ -16,9 +16,10 @@ PAIRS = {
     "BM_Image_Text2Bin4096": ("BM_Image_Floor4096", "BM_Read_ZelCreateComputerList/4096", "list read"),
 }
 EXTRA = {
-    "BM_Read_ZelCreateComputerList": [("BM_Read_IdiomaticCpp_HeapTopHeld", "C++ reader, heap top held")],
+    "BM_Read_ZelCreateComputerList": [("BM_Read_IdiomaticCpp_HeapTopHeld", "C++ reader, heap top held"),
+                                      ("BM_Read_PhysicalFloor", "physical floor")],
 }
-REFERENCES = {"BM_Read_IdiomaticCpp_HeapTopHeld"} | {f for floor, other, _ in PAIRS.values() for f in (floor, other.split("/")[0])}
+REFERENCES = {"BM_Read_IdiomaticCpp_HeapTopHeld", "BM_Read_PhysicalFloor"} | {f for floor, other, _ in PAIRS.values() for f in (floor, other.split("/")[0])}
 GROUPS = ["Read", "Find", "Edit", "Image"]
 UNIT_NS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 

@@ -1,11 +1,42 @@
 // The text reader on arbitrary bytes: every item's texts are non-empty,
 // hold no TAB or newline, and stand in the input; the list and the array
-// readers agree.
+// readers agree, and both give what the plain algorithm gives: the input
+// cut as fgets cuts it into a 4096-byte buffer, each piece chomped with
+// ZelChomp and split with strtok.
 #include "fuzz_support.hpp"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 using namespace zelfuzz;
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> plain_read(std::string_view input)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    while (!input.empty()) {
+        const std::size_t newline = input.find('\n');
+        const std::size_t size =
+            std::min<std::size_t>(newline == std::string_view::npos ? input.size() : newline + 1,
+                                  ZEL_MAX_LINE_BYTES);
+        std::string line{input.substr(0, size)};
+        input.remove_prefix(size);
+        if (out.size() == ZEL_MAX_LIST_ITEMS)
+            break;
+        ZelChomp(line.data());
+        char *ip = std::strtok(line.data(), "\t");
+        char *name = ip == nullptr ? nullptr : std::strtok(nullptr, "\t");
+        if (name != nullptr)
+            out.emplace_back(ip, name);
+    }
+    return out;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -14,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ZelComputerList *list = nullptr;
     ZEL_FUZZ_CHECK(ZelCreateComputerList(stream, &list) == 1);
     check_well_formed(*list);
+    const auto expected = plain_read(input);
+    ZEL_FUZZ_CHECK(static_cast<std::size_t>(list->count) == expected.size());
+    for (int32_t i = 0; i < list->count; ++i)
+        ZEL_FUZZ_CHECK(expected[static_cast<std::size_t>(i)].first == list->items[i]->ip &&
+                       expected[static_cast<std::size_t>(i)].second == list->items[i]->name);
     for (int32_t i = 0; i < list->count; ++i) {
         for (const char *text : {list->items[i]->ip, list->items[i]->name}) {
             const std::string_view field{text};

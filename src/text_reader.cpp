@@ -2,46 +2,148 @@
 #include "text_reader.hpp"
 
 #include <cstring>
-#include <optional>
 #include <string_view>
 
 #include "list_format.hpp"
 
+// glibc: the stream's lock taken once for a whole read, and a line that
+// the stream holds already taken from its buffer in place, as its line
+// reader would take it. Elsewhere fgets, line by line.
+#if defined(__GLIBC__)
+#define ZEL_GLIBC_STREAM 1
+#else
+#define ZEL_GLIBC_STREAM 0
+#endif
+
 namespace zel {
 namespace {
 
-// Makes an item into *slot from one line (changed in place) when the line
-// has two fields; returns whether it did. *slot is written only then.
-bool parse_computer_line(char *line, ZelComputerItem **slot) noexcept
+// Copies n bytes from from to to, reading none past from + n. Fields are
+// mostly 8 to 32 bytes, which four overlapping 8-byte copies move inline
+// with no branch on the length; a call to memcpy would cost more than the
+// copy.
+inline void copy_bytes(char *to, const char *from, std::size_t n) noexcept
 {
-    ZelChomp(line);
-    const std::optional<format::Fields> fields = format::split_fields(line);
-    if (!fields)
-        return false;
-    // Each field ends at a TAB or at the text's end: cut it there in place,
-    // as a tokenizer would, and hand the item its two texts.
-    const auto cut = [line](std::string_view field) noexcept {
-        char *const start = line + (field.data() - line);
-        start[field.size()] = '\0';
-        return start;
-    };
-    char *const ip = cut(fields->ip);
-    char *const name = cut(fields->name);
-    *slot = ZelCreateComputerItem(name, ip);
-    return *slot != nullptr;
+    if (n < 8 || n > 32) {
+        std::memcpy(to, from, n);
+        return;
+    }
+    const std::size_t second = n < 16 ? n - 8 : 8;
+    const std::size_t third = n < 16 ? 0 : n - 16;
+    for (const std::size_t at : {std::size_t{0}, second, third, n - 8})
+        std::memcpy(to + at, from + at, 8);
 }
+
+// A new block from ZelCommon holding text and a NUL: the block ZelStrDup
+// makes of it, its length already known. The byte after the text is
+// readable (every field is followed by one inside what the reader holds):
+// it is copied too, so that more texts take the inline copy, and the NUL
+// goes over it.
+char *copy_text(std::string_view text) noexcept
+{
+    auto *copy = static_cast<char *>(ZelAlloc(static_cast<int32_t>(text.size() + 1)));
+    if (copy != nullptr) {
+        copy_bytes(copy, text.data(), text.size() + 1);
+        copy[text.size()] = '\0';
+    }
+    return copy;
+}
+
+// Makes an item into *slot from a piece's fields; returns whether it did.
+// *slot is written only then. The blocks, their sizes, their order and the
+// release of a partly made item are ZelCreateComputerItem's: the record,
+// the name, the IP address (both copies tried), and on failure
+// ZelDeleteComputerItem.
+bool make_item(const format::Fields &fields, ZelComputerItem **slot) noexcept
+{
+    auto *item = static_cast<ZelComputerItem *>(ZelAlloc(sizeof(ZelComputerItem)));
+    if (item == nullptr)
+        return false;
+    item->name = copy_text(fields.name);
+    item->ip = copy_text(fields.ip);
+    if (item->name == nullptr || item->ip == nullptr) {
+        ZelDeleteComputerItem(&item);
+        return false;
+    }
+    *slot = item;
+    return true;
+}
+
+// The stream, piece by piece, as fgets into a kLineBufferSize buffer gives
+// it: the same bytes taken, the same text seen, NUL bytes included; a read
+// error ends the reading like the end of the stream.
+class PieceReader {
+public:
+    explicit PieceReader(std::FILE *stream) noexcept : stream_(stream)
+    {
+#if ZEL_GLIBC_STREAM
+        flockfile(stream_);
+#endif
+    }
+    PieceReader(const PieceReader &) = delete;
+    PieceReader &operator=(const PieceReader &) = delete;
+    ~PieceReader()
+    {
+#if ZEL_GLIBC_STREAM
+        funlockfile(stream_);
+#endif
+    }
+
+    // Scans the next piece into scan; false at the end of the stream or
+    // on an error.
+    bool next(format::Scan &scan) noexcept
+    {
+#if ZEL_GLIBC_STREAM
+        // The bytes the stream has read and not yet given out (the get area
+        // that getc_unlocked reads too). When the piece ends among them,
+        // fgets would copy it from there and touch nothing else: take it
+        // in place. Otherwise fgets itself. A piece of kMaxLineBytes is
+        // taken in place only when a byte more is held, so that every field
+        // taken in place is followed by a byte the stream holds.
+        char *const held = stream_->_IO_read_ptr;
+        const std::ptrdiff_t available = stream_->_IO_read_end - held;
+        if (available > 0) {
+            const bool whole = available > static_cast<std::ptrdiff_t>(format::kMaxLineBytes);
+            const char *const bound = held + (whole ? format::kMaxLineBytes : available);
+            scan = format::scan_piece(held, bound);
+            const char *end = scan.stop;
+            if (end < bound && *end != '\n')
+                end = static_cast<const char *>(std::memchr(end, '\n', bound - end));
+            if (end != nullptr && end < bound) {
+                stream_->_IO_read_ptr = held + (end + 1 - held);
+                return true;
+            }
+            if (whole) {
+                stream_->_IO_read_ptr = held + format::kMaxLineBytes;
+                return true;
+            }
+        }
+        if (fgets_unlocked(line_, static_cast<int>(format::kLineBufferSize), stream_) == nullptr)
+            return false;
+#else
+        if (std::fgets(line_, static_cast<int>(format::kLineBufferSize), stream_) == nullptr)
+            return false;
+#endif
+        scan = format::scan_piece(line_, line_ + format::kLineBufferSize);
+        return true;
+    }
+
+private:
+    std::FILE *stream_;
+    // Set once: the scan reads whole blocks, past a piece's NUL too.
+    char line_[format::kLineBufferSize] = {};
+};
 
 } // namespace
 
 int32_t read_items(std::FILE *stream, Entry *items, int32_t capacity) noexcept
 {
-    char line[format::kLineBufferSize];
+    PieceReader reader{stream};
     int32_t n = 0;
-    // A read error ends the reading like the end of the stream.
-    while (std::fgets(line, sizeof line, stream) != nullptr) {
+    for (format::Scan piece; reader.next(piece);) {
         if (n == capacity)
-            break; // the line just read is dropped
-        if (parse_computer_line(line, &items[n]))
+            break; // the piece just read is dropped
+        if (!piece.fields.name.empty() && make_item(piece.fields, &items[n]))
             ++n;
     }
     return n;

@@ -1,6 +1,9 @@
 // Reading computer list text files into arrays and lists.
 #include "list_sweeps.hpp"
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
 
 namespace zeltest {
@@ -176,6 +179,89 @@ TEST_F(ListReader, SlotIsOverwrittenNotReleased)
     ASSERT_EQ(ZelCreateComputerList(stream, &slot), 1);
     EXPECT_NE(slot, &mine);
     ZelDeleteComputerList(&slot);
+}
+
+// The reader starts where the caller left the stream, a byte pushed back
+// in place of the one read included, and reads as fgets would from there; lines that straddle the
+// stream's buffer read whole.
+TEST_F(ListReader, ReadsFromWhereTheCallerLeftTheStream)
+{
+    std::string input = "9.9.9.9\tskipped\n1\tfirst\n";
+    Computers all{{"7", "first"}};
+    for (int i = 0; i < 300; ++i) { // past several buffers' worth, at odd offsets
+        input += std::to_string(i) + "\t" + std::string(static_cast<std::size_t>(i % 97), 'x') +
+                 "y\n";
+        all.push_back({std::to_string(i), std::string(static_cast<std::size_t>(i % 97), 'x') + "y"});
+    }
+    Stream stream{input};
+    char skipped[32];
+    ASSERT_NE(std::fgets(skipped, sizeof skipped, stream), nullptr);
+    ASSERT_EQ(std::fgetc(stream), '1');
+    ASSERT_EQ(std::ungetc('7', stream), '7'); // not the byte read: held apart
+    ZelComputerList *raw = nullptr;
+    ASSERT_EQ(ZelCreateComputerList(stream, &raw), 1);
+    List list{raw};
+    EXPECT_EQ(computers_of(*list), all);
+    EXPECT_EQ(stream.rest(), "");
+}
+
+// What the plain algorithm makes of input: the pieces fgets cuts into a
+// 4096-byte buffer, each chomped with ZelChomp and split with strtok.
+Computers plain_read(std::string input)
+{
+    Computers out;
+    for (std::size_t at = 0; at < input.size() && out.size() < 4096;) {
+        const std::size_t newline = input.find('\n', at);
+        const std::size_t size = std::min<std::size_t>(
+            newline == std::string::npos ? input.size() - at : newline + 1 - at, 4095);
+        std::string line = input.substr(at, size);
+        at += size;
+        ZelChomp(line.data());
+        const char *ip = std::strtok(line.data(), "\t");
+        const char *name = ip == nullptr ? nullptr : std::strtok(nullptr, "\t");
+        if (name != nullptr)
+            out.push_back({ip, name});
+    }
+    return out;
+}
+
+// Lines of the bytes that matter (TAB, LF, CR, NUL) among others, of every
+// length up to past the scan's blocks, a few longer than one read, across
+// many of the stream's buffers, of the usual size and of one that holds
+// several long lines: the reader gives what the plain algorithm gives,
+// wherever a line falls.
+TEST_F(ListReader, AgreesWithThePlainAlgorithm)
+{
+    std::mt19937 random{7u};
+    const char bytes[] = {'\t', '\t', '\t', '\n', '\r', '\0', 'a', 'b', '.', ' ', '\xE9'};
+    std::string input;
+    for (int line = 0; line < 3000; ++line) {
+        if (line % 300 == 7) {
+            // Longer than one read, by a tail whose item (or none) shows
+            // where the read stopped.
+            const std::size_t end = input.size() + 4094 + random() % 3;
+            input += "L\t";
+            while (input.size() < end) {
+                const char byte = bytes[random() % sizeof bytes];
+                input += byte == '\n' ? 'c' : byte;
+            }
+            input += "9\tq\n";
+            continue;
+        }
+        for (std::size_t i = 0, length = random() % 80; i < length; ++i)
+            input += bytes[random() % sizeof bytes];
+        input += '\n';
+    }
+    const Computers expected = plain_read(input);
+    ASSERT_GT(expected.size(), 1000u); // the input makes items, not only skipped lines
+    for (const std::size_t buffer : {std::size_t{0}, std::size_t{1} << 16}) {
+        SCOPED_TRACE(buffer);
+        Stream stream{input, buffer};
+        ZelComputerList *raw = nullptr;
+        ASSERT_EQ(ZelCreateComputerList(stream, &raw), 1);
+        List list{raw};
+        EXPECT_EQ(computers_of(*list), expected);
+    }
 }
 
 // Fails each request a read of three lines makes in turn: the list record

@@ -6,10 +6,16 @@
 
 #include "ZelComputerItem.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zel::format {
 
@@ -83,6 +89,135 @@ constexpr std::optional<Fields> split_fields(std::string_view text) noexcept
     if (name.empty())
         return std::nullopt;
     return Fields{ip, name};
+}
+
+// The one-scan form of the rules above, for the reader: a piece's fields
+// are found in a single pass that also finds where the piece ends, and the
+// line end is taken off only the field it can end. A piece ends after its
+// first LF (the line reader stops there), or after kMaxLineBytes bytes.
+
+namespace detail {
+
+constexpr bool is_stop(char c) noexcept
+{
+    return c == kFieldSeparator || c == '\0' || c == '\n';
+}
+
+#if defined(__SSE2__)
+inline unsigned stops_in(const char *at) noexcept
+{
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(kFieldSeparator)),
+                     _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
+        _mm_cmpeq_epi8(block, _mm_setzero_si128()));
+    return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
+
+// The first TAB, NUL or LF in [at, bound), or bound: 32 bytes at a time
+// while they lie before bound (most fields end in the first 32, with no
+// branch on where), then byte by byte.
+inline const char *field_end(const char *at, const char *bound) noexcept
+{
+    for (; bound - at >= 32; at += 32) {
+        const std::uint32_t stops = stops_in(at) | stops_in(at + 16) << 16;
+        if (stops != 0)
+            return at + std::countr_zero(stops);
+    }
+    while (at < bound && !is_stop(*at))
+        ++at;
+    return at;
+}
+
+// The same, for a field that mostly fits one block with its stop (an
+// IPv4 address and its TAB fit in 16): one block first.
+inline const char *short_field_end(const char *at, const char *bound) noexcept
+{
+    if (bound - at >= 16) {
+        if (const unsigned stops = stops_in(at))
+            return at + std::countr_zero(stops);
+        at += 16;
+    }
+    return field_end(at, bound);
+}
+#else
+using Word = std::size_t;
+
+constexpr Word every_byte(unsigned char byte) noexcept
+{
+    return static_cast<Word>(~Word{0} / 0xFF) * byte;
+}
+
+// 0x80 in each byte of word that is zero, and nothing else: no carry
+// crosses a byte, so this holds whatever the byte order.
+constexpr Word zero_bytes(Word word) noexcept
+{
+    constexpr Word low7 = every_byte(0x7F);
+    return ~(((word & low7) + low7) | word | low7);
+}
+
+// The first TAB, NUL or LF in [at, bound), or bound: a word at a time
+// while words lie before bound, then byte by byte.
+inline const char *field_end(const char *at, const char *bound) noexcept
+{
+    for (; bound - at >= static_cast<std::ptrdiff_t>(sizeof(Word)); at += sizeof(Word)) {
+        Word word;
+        std::memcpy(&word, at, sizeof word);
+        const Word stops = zero_bytes(word) | zero_bytes(word ^ every_byte(kFieldSeparator)) |
+                           zero_bytes(word ^ every_byte('\n'));
+        if (stops != 0) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(stops)
+                                                                       : std::countl_zero(stops);
+            return at + bit / 8;
+        }
+    }
+    while (at < bound && !is_stop(*at))
+        ++at;
+    return at;
+}
+
+inline const char *short_field_end(const char *at, const char *bound) noexcept
+{
+    return field_end(at, bound);
+}
+#endif
+
+} // namespace detail
+
+struct Scan {
+    // The piece's two fields, as split_fields(piece_text(piece)) gives
+    // them; both empty when it has fewer than two.
+    Fields fields;
+    // Where the scan stopped: at the piece's LF, at its text's NUL, at the
+    // TAB after its second field, or at bound. The piece ends at its first
+    // LF at or after stop.
+    const char *stop;
+};
+
+// Scans the piece at piece, which ends after its first LF before bound, or
+// at bound. It reads no byte at or past bound, and every byte before bound
+// must be set.
+inline Scan scan_piece(const char *piece, const char *bound) noexcept
+{
+    const char *at = piece;
+    while (at < bound && *at == kFieldSeparator)
+        ++at;
+    const char *const ip = at;
+    at = detail::short_field_end(at, bound);
+    if (at == bound || *at != kFieldSeparator) // no TAB after a first field
+        return {{}, at};
+    const std::string_view ip_field{ip, static_cast<std::size_t>(at - ip)};
+    while (at < bound && *at == kFieldSeparator)
+        ++at;
+    const char *const name = at;
+    at = detail::field_end(at, bound);
+    std::string_view name_field{name, static_cast<std::size_t>(at - name)};
+    // The line end can only be in the text's last field.
+    if (at == bound || *at != kFieldSeparator)
+        name_field = name_field.substr(0, chomped_length(name_field));
+    if (name_field.empty())
+        return {{}, at};
+    return {Fields{ip_field, name_field}, at};
 }
 
 } // namespace zel::format

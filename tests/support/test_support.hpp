@@ -24,10 +24,15 @@ inline constexpr unsigned int kSentinelError = 0x5EED;
 // positioned at its start.
 class Stream {
 public:
-    explicit Stream(const std::string &bytes) : file_(make_file())
+    // buffer, when not 0: the size of the stream's buffer, given before any
+    // I/O (a C library may pick its own size when it allocates one).
+    explicit Stream(const std::string &bytes, std::size_t buffer = 0)
+        : buffer_(buffer), file_(make_file())
     {
         if (file_ == nullptr)
             ADD_FAILURE() << "tmpfile failed";
+        else if (buffer != 0 && std::setvbuf(file_, buffer_.data(), _IOFBF, buffer) != 0)
+            ADD_FAILURE() << "cannot set the stream's buffer";
         else if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
                  std::fseek(file_, 0, SEEK_SET) != 0)
             ADD_FAILURE() << "cannot write the stream";
@@ -67,6 +72,7 @@ private:
 #endif
     }
 
+    std::vector<char> buffer_; // outlives the stream, which closes first
     FILE *file_;
 };
 

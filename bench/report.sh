@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The performance report that the README quotes, in one run: two builds
+# (ZelCommon on mimalloc, as the bench preset finds it, and on the C
+# library's heap), each timed in paired rounds with glibc's heap as it
+# comes and held (GLIBC_TUNABLES below), the second also with glibc's
+# thread cache enlarged, then the instruction counts of both builds and the
+# memory of one list. ROUNDS rounds (default 21).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${1:-21}
+held=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432:glibc.malloc.top_pad=67108864
+# For context: glibc's thread cache keeps 7 released blocks of a size by
+# default; this lets it keep a whole list's.
+tcache=glibc.malloc.tcache_count=16384
+
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
+cmake --preset bench -B build/bench-libc -DZEL_COMMON_HEAP=libc >/dev/null
+cmake --build build/bench-libc >/dev/null
+grep -qx 'ZEL_COMMON_HEAP:STRING=mimalloc' build/bench/CMakeCache.txt ||
+    { echo "build/bench is not on mimalloc (libmimalloc-dev missing?)" >&2; exit 1; }
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+echo "started $(date -u '+%F %T') UTC; $(nproc) cores; load average$(cut -d' ' -f1-3 /proc/loadavg | sed 's/^/ /')"
+echo "CPU: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
+echo "glibc $(getconf GNU_LIBC_VERSION | cut -d' ' -f2); mimalloc $(dpkg-query -W -f='${Version}' libmimalloc2.0 2>/dev/null || echo '?')"
+echo "glibc's heap held: GLIBC_TUNABLES=$held"
+echo "ratios: library / other, below 1 = library faster; each round runs every operation once, in a new random order"
+echo
+
+# The settings one after another, each its own process; the pairs within
+# a setting share their rounds.
+env -u GLIBC_TUNABLES build/bench/bin/zel_bench "--rounds=$rounds" >"$out/mimalloc"
+GLIBC_TUNABLES=$held build/bench/bin/zel_bench "--rounds=$rounds" >"$out/mimalloc-held"
+env -u GLIBC_TUNABLES build/bench-libc/bin/zel_bench "--rounds=$rounds" >"$out/libc"
+GLIBC_TUNABLES=$held build/bench-libc/bin/zel_bench "--rounds=$rounds" >"$out/libc-held"
+GLIBC_TUNABLES=$held:$tcache build/bench-libc/bin/zel_bench "--rounds=$rounds" >"$out/libc-tcache"
+python3 bench/report.py \
+    "mimalloc=ZelCommon on mimalloc, glibc's heap as it comes=$out/mimalloc" \
+    "mimalloc-held=ZelCommon on mimalloc, glibc's heap held=$out/mimalloc-held" \
+    "libc=ZelCommon on the C library's heap, as it comes=$out/libc" \
+    "libc-held=ZelCommon on the C library's heap, held=$out/libc-held" \
+    "libc-tcache=ZelCommon on the C library's heap, held, thread cache holding a list (tcache_count 16384)=$out/libc-tcache"
+echo
+echo "load average at the end of the timing:$(cut -d' ' -f1-3 /proc/loadavg | sed 's/^/ /')"
+echo
+
+echo "== instructions, ZelCommon on mimalloc"
+bash bench/instructions.sh build/bench
+echo
+echo "== instructions, ZelCommon on the C library's heap"
+bash bench/instructions.sh build/bench-libc
+echo
+
+for build in bench bench-libc; do
+    build/$build/bin/zel_bench --benchmark_filter=BM_Memory_List4096 \
+        --benchmark_out="$out/memory.json" --benchmark_out_format=json >/dev/null 2>&1
+    python3 bench/table.py "$out/memory.json" | sed -n '/^memory/,$p'
+done
