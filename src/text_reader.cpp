@@ -49,26 +49,6 @@ char *copy_text(std::string_view text) noexcept
     return copy;
 }
 
-// Makes an item into *slot from a piece's fields; returns whether it did.
-// *slot is written only then. The blocks, their sizes, their order and the
-// release of a partly made item are ZelCreateComputerItem's: the record,
-// the name, the IP address (both copies tried), and on failure
-// ZelDeleteComputerItem.
-bool make_item(const format::Fields &fields, ZelComputerItem **slot) noexcept
-{
-    auto *item = static_cast<ZelComputerItem *>(ZelAlloc(sizeof(ZelComputerItem)));
-    if (item == nullptr)
-        return false;
-    item->name = copy_text(fields.name);
-    item->ip = copy_text(fields.ip);
-    if (item->name == nullptr || item->ip == nullptr) {
-        ZelDeleteComputerItem(&item);
-        return false;
-    }
-    *slot = item;
-    return true;
-}
-
 // The stream, piece by piece, as fgets into a kLineBufferSize buffer gives
 // it: the same bytes taken, the same text seen, NUL bytes included; a read
 // error ends the reading like the end of the stream.
@@ -143,7 +123,10 @@ int32_t read_items(std::FILE *stream, Entry *items, int32_t capacity) noexcept
     for (format::Scan piece; reader.next(piece);) {
         if (n == capacity)
             break; // the piece just read is dropped
-        if (!piece.fields.name.empty() && make_item(piece.fields, &items[n]))
+        if (piece.fields.name.empty())
+            continue; // fewer than two fields: no item, and the entry stays free
+        items[n] = make_item(piece.fields.name, piece.fields.ip, copy_text);
+        if (items[n] != nullptr)
             ++n;
     }
     return n;
