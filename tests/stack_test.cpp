@@ -4,6 +4,7 @@
 // and shown by running each call with no more than the stated room of
 // stack above a no-access fence.
 #include "ZelComputerItem.h"
+#include "stream.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,8 @@
 
 namespace {
 
+using zeltest::Stream;
+
 // The figures the header's conventions state.
 constexpr std::size_t kStatedRoom = sizeof(void *) == 4 ? 28 * 1024 : 48 * 1024;
 
@@ -56,37 +59,6 @@ constexpr unsigned char kMark = 0xA5;
 #else
 #define ZEL_SKIP_UNDER_ASAN() (void)0
 #endif
-
-// A stream holding bytes, at its start.
-class Stream {
-public:
-    explicit Stream(const std::string &bytes)
-    {
-#ifdef _WIN32
-        // msvcrt's tmpfile is not safe with several test processes at once.
-        char dir[MAX_PATH];
-        char path[MAX_PATH];
-        if (GetTempPathA(MAX_PATH, dir) != 0 && GetTempFileNameA(dir, "zel", 0, path) != 0)
-            file_ = std::fopen(path, "w+bD");
-#else
-        file_ = std::tmpfile();
-#endif
-        if (file_ == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
-            std::fseek(file_, 0, SEEK_SET) != 0)
-            ADD_FAILURE() << "cannot make the stream";
-    }
-    Stream(const Stream &) = delete;
-    Stream &operator=(const Stream &) = delete;
-    ~Stream()
-    {
-        if (file_ != nullptr)
-            std::fclose(file_);
-    }
-    operator FILE *() const { return file_; }
-
-private:
-    FILE *file_ = nullptr;
-};
 
 // Lines that take every path of the reader: leading and doubled TABs, a
 // third field, a line of no fields, a CR, a line longer than one read.
