@@ -1,4 +1,7 @@
 # Read by CPack once per generator.
+set(ZEL_SOURCE_DIR ${CPACK_ZEL_SOURCE_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/ZelSourceDate.cmake)
+
 if(CPACK_GENERATOR STREQUAL "DEB")
     # Each package's description starts with its own summary line.
     unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the release artifacts of this commit twice, in two folders of
+# different path lengths and at different times, and compares every byte:
+# the Debian packages and the .tar.gz (with the shared libraries in them),
+# a Windows ZIP (its DLLs and .lib files), and the static libraries.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=build/reproducible
+rm -rf "$root"
+
+build() { # folder preset [cache settings...]
+    local dir=$1 preset=$2
+    shift 2
+    cmake --preset "$preset" -B "$dir" -DZEL_BUILD_TESTS=OFF "$@" >/dev/null
+    cmake --build "$dir" >/dev/null
+}
+for folder in "$root/one" "$root/the-second-folder"; do
+    build "$folder/deb" linux-deb
+    cmake --build "$folder/deb" --target package >/dev/null
+    build "$folder/zip" mingw-i686
+    cmake --build "$folder/zip" --target package >/dev/null
+    build "$folder/static" linux -DBUILD_SHARED_LIBS=OFF
+    sleep 1
+done
+
+compared=0
+differ=()
+cd "$root/one"
+while IFS= read -r file; do
+    compared=$((compared + 1))
+    cmp -s "$file" "../the-second-folder/$file" || differ+=("$file")
+done < <(find . -path '*/_CPack_Packages' -prune -o -type f \( -name '*.so*' -o -name '*.dll' \
+    -o -name '*.lib' -o -name '*.a' -o -name '*.deb' -o -name '*.tar.gz' -o -name '*.zip' \) -print | sort)
+if ((${#differ[@]})); then
+    echo "differ between the two builds: ${differ[*]}" >&2
+    exit 1
+fi
+((compared >= 20)) || { echo "only $compared files compared" >&2; exit 1; }
+echo "$compared artifacts byte-identical in two build folders"
