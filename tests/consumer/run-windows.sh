@@ -17,7 +17,7 @@ zip=$(realpath "${zips[0]}")
 echo "$(basename "$zip"): $(stat -c %s "$zip") bytes"
 name=$(basename "$zip" .zip)
 # One folder named after the ZIP holds everything, each entry once.
-entries=$(unzip -Z1 "$zip")
+entries=$(python3 -c 'import sys, zipfile; print(*zipfile.ZipFile(sys.argv[1]).namelist(), sep="\n")' "$zip")
 if grep -v "^$name/" <<<"$entries"; then
     echo "entries outside $name/ (above)" >&2
     exit 1
