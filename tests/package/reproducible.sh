@@ -23,17 +23,18 @@ for folder in "$root/one" "$root/the-second-folder"; do
     sleep 1
 done
 
-compared=0
-differ=()
 cd "$root/one"
-while IFS= read -r file; do
-    compared=$((compared + 1))
-    cmp -s "$file" "../the-second-folder/$file" || differ+=("$file")
-done < <(find . -path '*/_CPack_Packages' -prune -o -type f \( -name '*.so*' -o -name '*.dll' \
+files=$(find . -path '*/_CPack_Packages' -prune -o -type f \( -name '*.so.*' -o -name '*.dll' \
     -o -name '*.lib' -o -name '*.a' -o -name '*.deb' -o -name '*.tar.gz' -o -name '*.zip' \) -print | sort)
+for kind in '\.so\.' '\.dll$' '\.lib$' '[^l]\.a$' '\.dll\.a$' '\.deb$' '\.tar\.gz$' '\.zip$'; do
+    grep -q "$kind" <<<"$files" || { echo "no artifact matching $kind was built" >&2; exit 1; }
+done
+differ=()
+while IFS= read -r file; do
+    cmp -s "$file" "../the-second-folder/$file" || differ+=("$file")
+done <<<"$files"
 if ((${#differ[@]})); then
     echo "differ between the two builds: ${differ[*]}" >&2
     exit 1
 fi
-((compared >= 20)) || { echo "only $compared files compared" >&2; exit 1; }
-echo "$compared artifacts byte-identical in two build folders"
+echo "$(wc -l <<<"$files") artifacts byte-identical in two build folders:" $files
