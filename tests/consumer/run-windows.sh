@@ -87,7 +87,7 @@ export WINEPREFIX=${WINEPREFIX:-$(realpath "$build")/wineprefix} WINEDEBUG=-all 
 WINEPATH=Z:$(printf '%s' "$unpacked/bin" | tr / '\\')
 export WINEPATH
 # One server for these programs, as for the test suite (tests/CMakeLists.txt).
-{ wineserver -p && wine cmd.exe /c exit 0; } </dev/null >/dev/null 2>&1
+{ wineserver -k; wineserver -w; wineserver -p && wine cmd.exe /c exit 0; } </dev/null >/dev/null 2>&1
 trap 'wineserver -k; rm -rf "$scratch"' EXIT
 sample=examples/computers.txt
 expected=$'10.0.0.5 PC-A'
