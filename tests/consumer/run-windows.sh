@@ -26,6 +26,11 @@ if sort <<<"$entries" | uniq -d | grep .; then
     echo "entries listed twice in the ZIP (above)" >&2
     exit 1
 fi
+# Only what the README lists for the ZIP.
+if cut -d/ -f2 <<<"$entries" | sort -u | grep -vx 'bin\|lib\|include\|share\|LICENSE\|README.md'; then
+    echo "in the ZIP but not in the README's list (above)" >&2
+    exit 1
+fi
 mkdir "$scratch/unzip"
 (cd "$scratch/unzip" && cmake -E tar xf "$zip")
 unpacked=$scratch/unzip/$name
@@ -87,7 +92,7 @@ export WINEPREFIX=${WINEPREFIX:-$(realpath "$build")/wineprefix} WINEDEBUG=-all 
 WINEPATH=Z:$(printf '%s' "$unpacked/bin" | tr / '\\')
 export WINEPATH
 # One server for these programs, as for the test suite (tests/CMakeLists.txt).
-{ wineserver -k; wineserver -w; wineserver -p && wine cmd.exe /c exit 0; } </dev/null >/dev/null 2>&1
+{ wineserver -k || :; wineserver -w && wineserver -p && wine cmd.exe /c exit 0; } </dev/null >/dev/null 2>&1
 trap 'wineserver -k; rm -rf "$scratch"' EXIT
 sample=examples/computers.txt
 expected=$'10.0.0.5 PC-A'
