@@ -91,8 +91,8 @@ function(zel_windows_exports target def_file)
     set_target_properties(${target} PROPERTIES ZEL_MSVC_IMPORT_LIBRARY ${lib})
 endfunction()
 
-# zel_module(<target> <output-name> [SHARED] <sources>...): shared or
-# static as BUILD_SHARED_LIBS says, unless SHARED comes first.
+# zel_module(<target> <output-name> <sources>...): shared or static as
+# BUILD_SHARED_LIBS says.
 function(zel_module target output_name)
     add_library(${target} ${ARGN})
     get_target_property(type ${target} TYPE)

@@ -88,6 +88,11 @@ if(TARGET zelcomputers)
     list(APPEND zel_debug_targets zelcomputers)
 endif()
 foreach(target IN LISTS zel_debug_targets)
+    # A static library's objects keep their debug information.
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+        continue()
+    endif()
     install(CODE "
         set(ZEL_DEBUG_FILE \"$<TARGET_FILE:${target}>\")
         set(ZEL_DEBUG_STAGE \"${PROJECT_BINARY_DIR}/debug-info\")
