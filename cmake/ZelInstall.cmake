@@ -63,6 +63,19 @@ if(WIN32)
 else()
     set(ZEL_PC_LIBS "-lZelComputerItem -lZelCommon -lZelPlatform")
 endif()
+# Static modules bring what they link themselves: the C++ runtime they are
+# written on, and ZelCommon's heap.
+set(ZEL_PC_LIBS_PRIVATE "")
+set(ZEL_PC_CFLAGS "")
+if(NOT BUILD_SHARED_LIBS)
+    if(ZEL_COMMON_HEAP STREQUAL "mimalloc")
+        set(ZEL_PC_LIBS_PRIVATE "-lmimalloc ")
+    endif()
+    string(APPEND ZEL_PC_LIBS_PRIVATE "-lstdc++ -lm")
+    if(WIN32)
+        set(ZEL_PC_CFLAGS " -DZEL_STATIC")
+    endif()
+endif()
 # Relocatable: the prefix is found from where the .pc file lies, so an
 # install with --prefix elsewhere needs no new configure.
 file(RELATIVE_PATH ZEL_PC_PREFIX_FROM_PCFILEDIR
@@ -74,7 +87,7 @@ install(FILES ${PROJECT_BINARY_DIR}/zelcomputeritem.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
     COMPONENT development)
 
-if(WIN32)
+if(WIN32 AND BUILD_SHARED_LIBS)
     foreach(module ZelComputerItem ZelCommon)
         # MSVC's import library beside mingw's lib*.dll.a.
         get_target_property(msvc_lib ${module} ZEL_MSVC_IMPORT_LIBRARY)
@@ -83,6 +96,8 @@ if(WIN32)
         install(FILES $<TARGET_FILE:${module}>.debug
             DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug)
     endforeach()
+endif()
+if(WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION . COMPONENT runtime)
 endif()

@@ -1,5 +1,24 @@
-# How every Zel module is built: a shared library named as on its home
-# platform (ZelCommon.dll, libZelCommon.so.1), with the project's warnings.
+# How every Zel module is built: a library named as on its home platform
+# (ZelCommon.dll, libZelCommon.so.1; libZelCommon.a with
+# -DBUILD_SHARED_LIBS=OFF), with the project's warnings.
+
+# The same commit builds the same bytes in any folder: no build paths in
+# the objects or their debug information (the build folder's map last: it
+# may lie inside the sources, and GCC takes the last map that fits),
+# no link time in a PE header, and build-tree run paths relative to
+# $ORIGIN, so that an installed file's run path, rewritten in place, keeps
+# no trace of the folder's length either.
+if(CMAKE_C_COMPILER_ID MATCHES "GNU|Clang")
+    add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+        -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+endif()
+if(WIN32 AND CMAKE_C_COMPILER_ID STREQUAL "GNU")
+    add_link_options(LINKER:--no-insert-timestamp)
+endif()
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+# Dated files take the commit's time.
+set(ZEL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/ZelSourceDate.cmake)
 
 # The version macros come from the project's version, in a header made in
 # the build's include folder, which every module's users see beside include/.
@@ -15,25 +34,56 @@ endfunction()
 # zel_split_debug_info(<target>): the built file keeps no debug information
 # or symbols; they go to <file>.debug beside it, which its .gnu_debuglink
 # section names for debuggers. The tests run the stripped file, as shipped.
+# objcopy writes a PE header's time stamp afresh: the commit's, if known.
 function(zel_split_debug_info target)
     set(file $<TARGET_FILE:${target}>)
+    set(objcopy ${CMAKE_OBJCOPY})
+    if(DEFINED ENV{SOURCE_DATE_EPOCH})
+        set(objcopy ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=$ENV{SOURCE_DATE_EPOCH} ${CMAKE_OBJCOPY})
+    endif()
     add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${file} ${file}.debug
-        COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${file}.debug ${file}
+        COMMAND ${objcopy} --only-keep-debug ${file} ${file}.debug
+        COMMAND ${objcopy} --strip-all --add-gnu-debuglink=${file}.debug ${file}
         VERBATIM)
 endfunction()
 
+# LLVM's dlltool writes import libraries in MSVC's own short form: on i686
+# 32-bit MSVC links them with its default /SAFESEH (binutils' dlltool
+# writes objects without the SEH mark, which that linker refuses), and
+# their members name no build folder.
+find_program(ZEL_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14
+    DOC "LLVM's dlltool, which makes the import libraries for MSVC")
+if(WIN32 AND NOT ZEL_LLVM_DLLTOOL)
+    message(WARNING "No llvm-dlltool (Debian's llvm): the .lib files come from "
+        "binutils' dlltool, and 32-bit MSVC links them only with /SAFESEH:NO.")
+endif()
+
 # zel_windows_exports(<target> <def-file>): the module exports what the .def
-# file lists, and gets an import library for MSVC users, <name>.lib in the
-# archive folder, made from the same file: on i686 its symbols carry the C
-# decoration MSVC gives __cdecl functions and bind to the plain names.
+# file lists, and a shared one gets an import library for MSVC users,
+# <name>.lib in the archive folder, made from the same file: on i686 its
+# symbols carry the C decoration MSVC gives __cdecl functions and bind to
+# the plain names.
 function(zel_windows_exports target def_file)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "SHARED_LIBRARY")
+        return()
+    endif()
     target_sources(${target} PRIVATE ${def_file})
     get_target_property(name ${target} OUTPUT_NAME)
     set(lib ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/${name}.lib)
+    set(def ${CMAKE_CURRENT_SOURCE_DIR}/${def_file})
+    if(ZEL_LLVM_DLLTOOL)
+        if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+            set(machine i386:x86-64)
+        else()
+            set(machine i386)
+        endif()
+        set(make_lib ${ZEL_LLVM_DLLTOOL} -m ${machine} -d ${def} -D ${name}.dll -l ${lib})
+    else()
+        set(make_lib ${CMAKE_DLLTOOL} --input-def ${def} --dllname ${name}.dll --output-lib ${lib})
+    endif()
     add_custom_command(OUTPUT ${lib}
-        COMMAND ${CMAKE_DLLTOOL} --input-def ${CMAKE_CURRENT_SOURCE_DIR}/${def_file}
-            --dllname ${name}.dll --output-lib ${lib}
+        COMMAND ${make_lib}
         DEPENDS ${def_file}
         COMMENT "Import library for MSVC: ${name}.lib"
         VERBATIM)
@@ -41,9 +91,11 @@ function(zel_windows_exports target def_file)
     set_target_properties(${target} PROPERTIES ZEL_MSVC_IMPORT_LIBRARY ${lib})
 endfunction()
 
-# zel_module(<target> <output-name> <sources>...)
+# zel_module(<target> <output-name> <sources>...): shared or static as
+# BUILD_SHARED_LIBS says.
 function(zel_module target output_name)
-    add_library(${target} SHARED ${ARGN})
+    add_library(${target} ${ARGN})
+    get_target_property(type ${target} TYPE)
     target_include_directories(${target} PUBLIC
         $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
         $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
@@ -56,7 +108,10 @@ function(zel_module target output_name)
     # No exceptions or RTTI: nothing may unwind across the C boundary.
     target_compile_options(${target} PRIVATE
         $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
-    if(WIN32)
+    if(WIN32 AND type STREQUAL "STATIC_LIBRARY")
+        # Callers declare the functions without dllimport.
+        target_compile_definitions(${target} PUBLIC ZEL_STATIC)
+    elseif(WIN32)
         set_target_properties(${target} PROPERTIES PREFIX "")
         zel_split_debug_info(${target})
     else()

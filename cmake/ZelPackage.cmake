@@ -12,6 +12,10 @@ set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 # Quotes and newlines reach CPack as written.
 set(CPACK_VERBATIM_VARIABLES ON)
+# Every archive entry dated by the commit (see ZelSourceDate.cmake): CPack
+# reads the options file once per generator.
+set(CPACK_ZEL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/ZelPackageOptions.cmake)
 
 if(WIN32)
     include(${CMAKE_CURRENT_LIST_DIR}/ZelPackageWindows.cmake)

@@ -23,8 +23,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps finds the C and C++ libraries' packages; ours, not yet
 # installed when the packages are made, it may only see in the build.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
-# CPack reads this once per generator.
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/ZelPackageLinuxOptions.cmake)
 set(zel_deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 
 # Descriptions: a summary line, then paragraphs that CPack indents.
@@ -91,6 +89,11 @@ if(TARGET zelcomputers)
     list(APPEND zel_debug_targets zelcomputers)
 endif()
 foreach(target IN LISTS zel_debug_targets)
+    # A static library's objects keep their debug information.
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+        continue()
+    endif()
     install(CODE "
         set(ZEL_DEBUG_FILE \"$<TARGET_FILE:${target}>\")
         set(ZEL_DEBUG_STAGE \"${PROJECT_BINARY_DIR}/debug-info\")

@@ -16,7 +16,11 @@
 #if defined(_WIN32)
 #  define ZEL_CALL __cdecl
 #  define ZEL_EXPORT __declspec(dllexport)
-#  define ZEL_IMPORT __declspec(dllimport)
+#  if defined(ZEL_STATIC) /* linked from the static libraries */
+#    define ZEL_IMPORT
+#  else
+#    define ZEL_IMPORT __declspec(dllimport)
+#  endif
 #elif defined(__GNUC__)
 #  define ZEL_CALL
 #  define ZEL_EXPORT __attribute__((visibility("default")))

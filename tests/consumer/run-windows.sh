@@ -2,8 +2,8 @@
 # Packs a mingw build's release ZIP, unpacks it, checks its layout, then
 # builds a consumer against the unpacked folder with the build's cross
 # toolchain, twice (through find_package, and through the MSVC import
-# libraries the way an MSVC project links), and runs both under Wine with
-# the ZIP's DLLs.
+# libraries), and an MSVC-style caller with clang and lld-link on the .lib
+# files alone, and runs all three under Wine with the ZIP's DLLs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:?usage: run-windows.sh BUILD-DIR, the build folder of a mingw preset}
@@ -15,9 +15,25 @@ zips=("$build"/packages/ZelComputerItem-*-win*.zip)
 [ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || { echo "not one ZIP: ${zips[*]}" >&2; exit 1; }
 zip=$(realpath "${zips[0]}")
 echo "$(basename "$zip"): $(stat -c %s "$zip") bytes"
-unpacked=$scratch/unpacked
-mkdir "$unpacked"
-(cd "$unpacked" && cmake -E tar xf "$zip")
+name=$(basename "$zip" .zip)
+# One folder named after the ZIP holds everything, each entry once.
+entries=$(python3 -c 'import sys, zipfile; print(*zipfile.ZipFile(sys.argv[1]).namelist(), sep="\n")' "$zip")
+if grep -v "^$name/" <<<"$entries"; then
+    echo "entries outside $name/ (above)" >&2
+    exit 1
+fi
+if sort <<<"$entries" | uniq -d | grep .; then
+    echo "entries listed twice in the ZIP (above)" >&2
+    exit 1
+fi
+# Only what the README lists for the ZIP.
+if cut -d/ -f2 <<<"$entries" | sort -u | grep -vx 'bin\|lib\|include\|share\|doc\|LICENSE\|README.md'; then
+    echo "in the ZIP but not in the README's list (above)" >&2
+    exit 1
+fi
+mkdir "$scratch/unzip"
+(cd "$scratch/unzip" && cmake -E tar xf "$zip")
+unpacked=$scratch/unzip/$name
 
 for file in bin/ZelComputerItem.dll bin/ZelCommon.dll bin/zelcomputers.exe \
     lib/ZelComputerItem.lib lib/ZelCommon.lib lib/libZelComputerItem.dll.a lib/libZelCommon.dll.a \
@@ -61,9 +77,27 @@ for program in "$scratch/consumer-build/consumer.exe" "$scratch/consumer-lib.exe
     esac || { echo "$(basename "$program") imports, for the $flavour ZIP:" $imports >&2; exit 1; }
 done
 
+# An MSVC program, 32-bit ones with the linker's default /SAFESEH: clang
+# for the MSVC target and lld-link with nothing but the ZIP's .lib files
+# and a kernel32 import library made here for the one function it needs.
+case $name in
+    *-win32-*) arch=i686 machine=x86 llvm_machine=i386 exit_process=ExitProcess@4 ;;
+    *-win64-*) arch=x86_64 machine=x64 llvm_machine=i386:x86-64 exit_process=ExitProcess ;;
+esac
+printf 'LIBRARY kernel32.dll\nEXPORTS\n    %s\n' "$exit_process" >"$scratch/kernel32.def"
+llvm-dlltool -m "$llvm_machine" -k -d "$scratch/kernel32.def" -l "$scratch/kernel32.lib"
+clang --target="$arch-pc-windows-msvc" -O2 -Wall -Wextra -Werror -c tests/consumer/msvc_caller.c \
+    -o "$scratch/msvc_caller.obj"
+lld-link /machine:$machine /subsystem:console /entry:caller_main /nodefaultlib \
+    "$scratch/msvc_caller.obj" "$unpacked/lib/ZelComputerItem.lib" "$unpacked/lib/ZelCommon.lib" \
+    "$scratch/kernel32.lib" /out:"$scratch/msvc-caller.exe"
+
 export WINEPREFIX=${WINEPREFIX:-$(realpath "$build")/wineprefix} WINEDEBUG=-all DISPLAY=
 WINEPATH=Z:$(printf '%s' "$unpacked/bin" | tr / '\\')
 export WINEPATH
+# One server for these programs, as for the test suite (tests/CMakeLists.txt).
+{ wineserver -k || :; wineserver -w && wineserver -p && wine cmd.exe /c exit 0; } </dev/null >/dev/null 2>&1
+trap 'wineserver -k; rm -rf "$scratch"' EXIT
 sample=examples/computers.txt
 expected=$'10.0.0.5 PC-A'
 for program in "$scratch/consumer-build/consumer.exe" "$scratch/consumer-build/consumer_cpp.exe" \
@@ -73,4 +107,5 @@ for program in "$scratch/consumer-build/consumer.exe" "$scratch/consumer-build/c
 done
 output=$(cd examples && wine "$scratch/consumer-build/cpp_edit_list.exe" | tr -d '\r')
 [ "$output" = "$(cat tests/consumer/cpp_edit_list.expected)" ] || { echo "cpp_edit_list.exe: '$output'" >&2; exit 1; }
-echo "find_package consumers, C and C++, the README's C++ example and .lib consumer on the unpacked ZIP: ok"
+wine "$scratch/msvc-caller.exe" || { echo "msvc-caller.exe failed: exit status $?" >&2; exit 1; }
+echo "find_package consumers, C and C++, the README's C++ example, .lib consumer and MSVC-style caller on the unpacked ZIP: ok"

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the release artifacts of the checked-out commit twice, each in a
+# clone of its own (two folders of different path lengths) at a different
+# time, and compares every byte: the Debian packages and the .tar.gz (with
+# the shared libraries in them), a Windows ZIP (its DLLs and .lib files),
+# and the static libraries.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD/build/reproducible
+rm -rf "$root"
+
+build() { # folder preset [cache settings...]
+    local dir=$1 preset=$2
+    shift 2
+    cmake --preset "$preset" -B "$dir" -DZEL_BUILD_TESTS=OFF "$@" >/dev/null
+    cmake --build "$dir" >/dev/null
+}
+for folder in one the-second-folder; do
+    git clone -q "$PWD" "$root/$folder"
+    git -C "$root/$folder" checkout -q "$(git rev-parse HEAD)"
+    (
+        cd "$root/$folder"
+        build build/deb linux-deb
+        cmake --build build/deb --target package >/dev/null
+        build build/zip mingw-x86_64
+        cmake --build build/zip --target package >/dev/null
+        build build/static linux -DBUILD_SHARED_LIBS=OFF
+    )
+    sleep 1
+done
+
+cd "$root/one/build"
+files=$(find . -path '*/_CPack_Packages' -prune -o -type f \( -name '*.so.*' -o -name '*.dll' \
+    -o -name '*.lib' -o -name '*.a' -o -name '*.deb' -o -name '*.tar.gz' -o -name '*.zip' \) -print | sort)
+for kind in '\.so\.' '\.dll$' '\.lib$' '[^l]\.a$' '\.dll\.a$' '\.deb$' '\.tar\.gz$' '\.zip$'; do
+    grep -q "$kind" <<<"$files" || { echo "no artifact matching $kind was built" >&2; exit 1; }
+done
+differ=()
+while IFS= read -r file; do
+    cmp -s "$file" "$root/the-second-folder/build/$file" || differ+=("$file")
+done <<<"$files"
+if ((${#differ[@]})); then
+    echo "differ between the two builds: ${differ[*]}" >&2
+    exit 1
+fi
+echo "$(wc -l <<<"$files") artifacts byte-identical in two build folders:" $files
