@@ -57,13 +57,16 @@ std::string at_line(const Input &input, const LineNote &line)
     return input.label + ":" + std::to_string(line.line) + ": " + line.what;
 }
 
-// list and find keep what they printed; the line the list lost is named.
+// list and find keep what they printed; the line the list lost is named,
+// and input past what a list can keep whole.
 int lost_status(const Input &input, const Survey &survey)
 {
-    if (!survey.first_lost)
-        return found_all;
-    note(at_line(input, *survey.first_lost) + ": not kept");
-    return cannot_keep;
+    if (survey.first_lost)
+        note(at_line(input, *survey.first_lost) + ": not kept");
+    if (input.cut)
+        note(input.label + ": larger than " + std::to_string(max_input_bytes) +
+             " bytes, more than a list can keep whole: read no further");
+    return survey.first_lost || input.cut ? cannot_keep : found_all;
 }
 
 int run_list(const Request &request)
@@ -112,33 +115,36 @@ int run_image(const Request &request)
 
 // add and remove: the file must come back byte for byte from the list, or
 // --normalize must accept what would change.
+// The file stays locked from its read to its replacement.
 struct Edit {
-    Input input;
+    ListEdit file;
     zel::ComputerList list;
     Survey survey;
+
+    Edit(const Request &request, bool create)
+        : file(request.file, request.wait_seconds, create),
+          list(zel::ComputerList::read(file.input().stream.get()))
+    {
+        const Input &input = file.input();
+        file.input().stream.reset();
+        survey = zelcomputers::survey(input.bytes);
+        if (const auto odd = rewrite_difference(input.bytes, list, survey)) {
+            if (!request.normalize)
+                throw Failure{cannot_keep, at_line(input, *odd) +
+                                               ": a rewrite would not keep it as it is; "
+                                               "nothing written (--normalize accepts the rewrite)"};
+        }
+    }
 };
 
-Edit start_edit(const Request &request)
-{
-    Input input = read_input(request.file);
-    zel::ComputerList list = zel::ComputerList::read(input.stream.get());
-    input.stream.reset();
-    Survey lines = survey(input.bytes);
-    if (const auto odd = rewrite_difference(input.bytes, list, lines)) {
-        if (!request.normalize)
-            throw Failure{cannot_keep, at_line(input, *odd) +
-                                           ": a rewrite would not keep it as it is; "
-                                           "nothing written (--normalize accepts the rewrite)"};
-    }
-    return Edit{std::move(input), std::move(list), lines};
-}
-
-void finish_edit(const Request &request, const Edit &edit)
+void finish_edit(const Request &request, Edit &edit)
 {
     const std::string bytes = rewrite(edit.list);
-    if (bytes == edit.input.bytes)
+    if (bytes == edit.file.input().bytes)
         return;
-    replace_file(request.file, bytes);
+    edit.file.replace(bytes);
+    if (edit.file.created())
+        note("created " + in_quotes(request.file));
     if (request.normalize && (edit.survey.lines_changed > 0 || edit.survey.lines_gone > 0))
         note("normalized: " + plural(edit.survey.lines_changed, "line", "lines") + " changed, " +
              plural(edit.survey.lines_gone, "line", "lines") + " gone");
@@ -162,7 +168,7 @@ int run_add(const Request &request)
     if (ip.size() + 1 + name.size() > max_line_bytes)
         throw usage_error("add: the line would be longer than " + std::to_string(max_line_bytes) +
                           " bytes");
-    Edit edit = start_edit(request);
+    Edit edit(request, true);
     const auto at = edit.list.find_ip(ip);
     if (!at && edit.list.size() == max_computers)
         throw Failure{cannot_keep, "the list holds " + std::to_string(max_computers) +
@@ -181,7 +187,7 @@ int run_add(const Request &request)
 
 int run_remove(const Request &request)
 {
-    Edit edit = start_edit(request);
+    Edit edit(request, false);
     int status = found_all;
     std::vector<std::string> removed;
     for (const std::string &wanted : request.operands) {
