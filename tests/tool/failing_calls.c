@@ -1,7 +1,7 @@
 /* Loaded into the tool with LD_PRELOAD by the case runner: makes fsync or
  * rename fail (ZEL_FAIL=fsync or rename, with EIO), or makes fsync stall
- * (ZEL_FAIL=stall-fsync) so that a signal finds the tool midway through
- * an edit. Anything else goes to the C library. */
+ * (ZEL_FAIL=stall-fsync, for ZEL_STALL_SECONDS or 30 s) so that a
+ * signal or another program finds the tool midway through an edit. Anything else goes to the C library. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -27,8 +27,10 @@ int fsync(int fd)
     int (*real)(int);
     void *found = next("fsync");
     memcpy(&real, &found, sizeof real);
-    if (failing("stall-fsync"))
-        sleep(30);
+    if (failing("stall-fsync")) {
+        const char *seconds = getenv("ZEL_STALL_SECONDS");
+        sleep(seconds != NULL ? (unsigned)atoi(seconds) : 30u);
+    }
     if (failing("fsync")) {
         errno = EIO;
         return -1;

@@ -480,7 +480,7 @@ int main(int argc, char **argv)
                             wants("fifo") || wants("device") || wants("socket") ||
                             wants("as-nobody") || wants("fail") || wants("signal") ||
                             wants("endless-stdin") || wants("umask") || wants("xattr") ||
-                            wants("acl") || wants("posix-only");
+                            wants("acl") || wants("posix-only") || wants("change-midway");
     if (posix_only) {
         std::cout << "SKIP " << name << ": Linux only (" << c.joined("setup") << ")\n";
         return skipped;
@@ -492,7 +492,8 @@ int main(int argc, char **argv)
     }
     // The LD_PRELOAD library that fails or stalls calls, where the build has one.
     const char *shim = std::getenv("ZEL_TOOL_SHIM");
-    if ((wants("fail") || wants("signal")) && (shim == nullptr || *shim == '\0')) {
+    const bool midway = wants("signal") || wants("change-midway");
+    if ((wants("fail") || midway) && (shim == nullptr || *shim == '\0')) {
         std::cout << "SKIP " << name << ": no library here to make the tool's calls fail\n";
         return skipped;
     }
@@ -599,10 +600,12 @@ int main(int argc, char **argv)
         run.umask = static_cast<int>(std::stoul(setting("umask"), nullptr, 8));
     if (wants("endless-stdin"))
         run.endless_stdin = c.bytes("stdin");
-    if (wants("fail") || wants("signal")) {
+    if (wants("fail") || midway) {
         const char *asan = std::getenv("ASAN_OPTIONS");
         run.environment = {std::string("LD_PRELOAD=") + shim,
                            "ZEL_FAIL=" + (wants("fail") ? setting("fail") : std::string("stall-fsync")),
+                           // Long enough for a signal; a change takes less.
+                           std::string("ZEL_STALL_SECONDS=") + (wants("signal") ? "30" : "1"),
                            // The shim comes before a sanitizer's run-time.
                            std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
                                ":verify_asan_link_order=0"};
@@ -697,23 +700,28 @@ int main(int argc, char **argv)
         write_file(run.out, "");
         write_file(run.err, read_file(io / "stderr-1"));
 #ifndef _WIN32
-    } else if (wants("signal")) {
-        // Stopped once the new file is there beside the list: the edit is
-        // midway (the shim keeps its flush waiting).
-        const std::map<std::string, int> signals{{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+    } else if (midway) {
+        // Once the new file is there beside the list the edit is midway
+        // (the shim keeps its flush waiting): a signal stops it, or
+        // another program writes to the list.
         Child child = start(run);
-        bool midway = false;
-        for (int tries = 0; tries < 1000 && !midway; ++tries) {
+        bool seen = false;
+        for (int tries = 0; tries < 1000 && !seen; ++tries) {
             for (const auto &entry : fs::directory_iterator(dir))
-                midway = midway || entry.path().filename() != file.filename();
-            if (!midway) {
+                seen = seen || entry.path().filename() != file.filename();
+            if (!seen) {
                 const timespec pause{0, 10000000};
                 nanosleep(&pause, nullptr);
             }
         }
-        if (!midway)
+        if (!seen)
             failures.push_back("no new file beside the list within 10 s");
-        kill(child.pid, signals.at(setting("signal")));
+        if (wants("signal")) {
+            const std::map<std::string, int> signals{{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+            kill(child.pid, signals.at(setting("signal")));
+        } else {
+            std::ofstream(file, std::ios::binary | std::ios::app) << c.bytes("change");
+        }
         status = finish(child, run);
 #endif
     } else {
