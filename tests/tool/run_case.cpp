@@ -502,6 +502,12 @@ int main(int argc, char **argv)
     // A folder nobody can reach, when the case runs as nobody.
     const fs::path dir = as_nobody ? fs::temp_directory_path() / ("zel-tool-case-" + name)
                                    : fs::absolute(fs::path(argv[4]) / name);
+    {
+        // A read-only list of an earlier run cannot be removed on Windows.
+        std::error_code ignored;
+        for (const char *left : {"list.txt", "link.txt"})
+            fs::permissions(dir / left, fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
     fs::remove_all(dir);
     fs::create_directories(dir);
     // The longest name a folder allows, for a case that asks for it.
@@ -621,15 +627,23 @@ int main(int argc, char **argv)
     if (wants("held-open"))
         holder = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    // Another edit under way: its lock, where the tool takes it.
-    HANDLE locker = INVALID_HANDLE_VALUE;
+    // Another edit under way: the tool's named mutex for the list's path,
+    // named as the tool names it.
+    HANDLE locker = nullptr;
     if (wants("lock-held")) {
-        locker = CreateFileW(file.c_str(), GENERIC_READ,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        OVERLAPPED far{};
-        far.OffsetHigh = 0x40000000;
-        LockFileEx(locker, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &far);
+        const HANDLE folder = CreateFileW(dir.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        std::wstring whole(32768, L'\0');
+        whole.resize(GetFinalPathNameByHandleW(folder, whole.data(), 32768, 0));
+        CloseHandle(folder);
+        whole += L"\\" + file.filename().wstring();
+        CharUpperBuffW(whole.data(), static_cast<DWORD>(whole.size()));
+        unsigned long long hash = 14695981039346656037ull;
+        for (wchar_t ch : whole)
+            hash = (hash ^ static_cast<unsigned short>(ch)) * 1099511628211ull;
+        wchar_t mutex_name[64];
+        swprintf(mutex_name, 64, L"Global\\zelcomputers-%016llx", hash);
+        locker = CreateMutexW(nullptr, TRUE, mutex_name);
     }
 #else
     // Another edit under way: a record lock on the whole file, which the
@@ -730,7 +744,7 @@ int main(int argc, char **argv)
 #ifdef _WIN32
     if (holder != INVALID_HANDLE_VALUE)
         CloseHandle(holder);
-    if (locker != INVALID_HANDLE_VALUE)
+    if (locker != nullptr)
         CloseHandle(locker);
 #else
     if (locker >= 0)
@@ -800,9 +814,9 @@ int main(int argc, char **argv)
         for (const auto &[key, value] : attributes)
             if (attribute_of(file, key) != value)
                 failures.push_back("extended attribute " + key + " not kept");
-#endif
-        if (wants("hardlink") && fs::hard_link_count(file) != 2)
+        if (wants("hardlink") && (stat(file.c_str(), &status_after) != 0 || status_after.st_nlink != 2))
             failures.push_back("the hard links were parted");
+#endif
     }
     // Nothing is made where there was nothing, unless the case says what.
     const bool made_here = has_file || wants("directory") || wants("fifo") || wants("device") ||

@@ -1,5 +1,6 @@
 #include "file_edit.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <system_error>
 
@@ -37,6 +38,12 @@ void refuse_unless_editable(const std::string &label, const FileFacts &facts)
                                    " hard links, which a rewrite would part; nothing written"};
     if (facts.read_only)
         throw Failure{trouble, start + "it is read-only; nothing written"};
+}
+
+// Missing files in the C library's words, as everywhere else in the tool.
+std::string words_for(int error)
+{
+    return is_missing(error) ? reason(ENOENT) : system_reason(error);
 }
 
 std::string seconds(double value)
@@ -91,7 +98,22 @@ void ListEdit::lock(double wait_seconds, bool create)
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(wait_seconds));
+    auto wait_for_lock = [&] {
+        for (bool taken = false;;) {
+            if (const int error = lock_.try_take(target_, list_, taken))
+                throw Failure{trouble, "cannot lock '" + label + "': " + system_reason(error)};
+            if (taken)
+                return;
+            if (std::chrono::steady_clock::now() >= deadline)
+                throw Failure{trouble, "cannot edit '" + label +
+                                           "': another zelcomputers is editing it (waited " +
+                                           seconds(wait_seconds) + " s, see --wait); nothing written"};
+            pause_briefly();
+        }
+    };
     for (;;) {
+        if (!lock_is_on_the_list)
+            wait_for_lock();
         FileFacts named;
         int error = facts_of(target_, named);
         created_ = false;
@@ -104,7 +126,7 @@ void ListEdit::lock(double wait_seconds, bool create)
             created_ = true;
         } else {
             if (error != 0)
-                throw Failure{trouble, "cannot open '" + label + "': " + system_reason(error)};
+                throw Failure{trouble, "cannot open '" + label + "': " + words_for(error)};
             refuse_unless_editable(label, named);
             if ((error = open_to_edit(target_, list_)) != 0)
                 throw Failure{trouble, "cannot edit '" + label + "': " + system_reason(error)};
@@ -112,23 +134,11 @@ void ListEdit::lock(double wait_seconds, bool create)
         FileFacts opened;
         if ((error = facts_of(list_, opened)) != 0)
             throw Failure{trouble, "cannot edit '" + label + "': " + system_reason(error)};
-        if (!created_ && !same_file(opened, named))
-            continue; // replaced between the look and the open
         refuse_unless_editable(label, opened);
-
-        for (bool locked = false; !locked;) {
-            if ((error = try_lock(list_, locked)) != 0)
-                throw Failure{trouble, "cannot lock '" + label + "': " + system_reason(error)};
-            if (locked)
-                break;
-            if (std::chrono::steady_clock::now() >= deadline)
-                throw Failure{trouble, "cannot edit '" + label +
-                                           "': another zelcomputers is editing it (waited " +
-                                           seconds(wait_seconds) + " s, see --wait); nothing written"};
-            pause_briefly();
-        }
+        if (lock_is_on_the_list)
+            wait_for_lock();
         // The edit waited for may have renamed a new list over the one
-        // locked: then the lock is on a file that is no longer the list.
+        // opened: then the lock is on a file that is no longer the list.
         FileFacts now;
         if (facts_of(target_, now) == 0 && same_file(now, opened)) {
             if ((error = facts_of(list_, facts_)) != 0)
@@ -138,6 +148,7 @@ void ListEdit::lock(double wait_seconds, bool create)
                 stops_.remove_on_stop(StopGuard::created, target_);
             return;
         }
+        lock_.release();
         list_.close();
     }
 }
@@ -188,6 +199,8 @@ void ListEdit::replace(std::string_view bytes)
     if (facts_of(target_, named) != 0 || !same_file(named, facts_) ||
         facts_of(list_, open_now) != 0 || !same_content(open_now, facts_))
         throw Failure{trouble, start + "changed while editing; nothing written"};
+    if (!lock_is_on_the_list)
+        list_.close();
     {
         HoldStops hold;
         error = zelcomputers::replace(scratch.name, target_, facts_);

@@ -43,6 +43,7 @@ private:
     std::filesystem::path target_;
     std::filesystem::path folder_;
     OpenFile list_;
+    EditLock lock_;
     FileFacts facts_;   // of the list as read
     bool created_ = false;
     bool replaced_ = false;

@@ -243,17 +243,52 @@ int create_to_edit(const fs::path &path, OpenFile &file)
     return open_handle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, file);
 }
 
-int try_lock(const OpenFile &file, bool &locked)
+int EditLock::try_take(const fs::path &target, const OpenFile &, bool &taken)
 {
-    // A lock on the list's bytes would stop other programs reading them.
-    OVERLAPPED far{};
-    far.OffsetHigh = 0x40000000;
-    locked = LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
-                        0, &far) != 0;
-    if (locked)
-        return 0;
-    const int error = last_error();
-    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? 0 : error;
+    release();
+    // The folder as the system resolves it (links, short names, drive
+    // letters), then the name, in capitals: one text for one list.
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(L".");
+    OpenFile folder_file;
+    if (const int error = open_handle(folder, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, folder_file))
+        return error;
+    wchar_t resolved[32768];
+    const DWORD length = GetFinalPathNameByHandleW(handle_of(folder_file), resolved, 32768, 0);
+    if (length == 0 || length >= 32768)
+        return last_error();
+    std::wstring whole(resolved, length);
+    whole += L'\\';
+    whole += target.filename().native();
+    CharUpperBuffW(whole.data(), static_cast<DWORD>(whole.size()));
+    // A mutex name holds no backslash and is short: a hash of the text.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (wchar_t c : whole)
+        hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ull;
+    wchar_t name[64];
+    // Global: the same for every session of the machine.
+    swprintf(name, 64, L"Global\\zelcomputers-%016llx", static_cast<unsigned long long>(hash));
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    if (mutex == nullptr)
+        return last_error();
+    // An abandoned mutex is one whose holder died: free to take.
+    const DWORD waited = WaitForSingleObject(mutex, 0);
+    taken = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    if (!taken) {
+        CloseHandle(mutex);
+        return waited == WAIT_TIMEOUT ? 0 : last_error();
+    }
+    mutex_ = reinterpret_cast<std::intptr_t>(mutex);
+    return 0;
+}
+
+void EditLock::release()
+{
+    if (mutex_ == 0)
+        return;
+    const HANDLE mutex = reinterpret_cast<HANDLE>(mutex_);
+    mutex_ = 0;
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
 }
 
 void pause_briefly()
@@ -323,9 +358,14 @@ int keep_the_rest(const OpenFile &, const FileFacts &facts, const OpenFile &scra
 
 int replace(const fs::path &from, const fs::path &to, const FileFacts &)
 {
-    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : last_error();
+    for (int tries = 0;; ++tries) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return 0;
+        const int error = last_error();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || tries == 150)
+            return error;
+        Sleep(10);
+    }
 }
 
 int remove_file(const fs::path &path)
@@ -542,7 +582,7 @@ int create_to_edit(const fs::path &path, OpenFile &file)
     return open_descriptor(path, O_RDWR | O_CREAT | O_EXCL, file);
 }
 
-int try_lock(const OpenFile &file, bool &locked)
+int EditLock::try_take(const fs::path &, const OpenFile &list, bool &taken)
 {
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -550,16 +590,21 @@ int try_lock(const OpenFile &file, bool &locked)
     // A lock of the open file, where Linux has them: no other descriptor's
     // close in this process can drop it.
 #ifdef F_OFD_SETLK
-    int result = fcntl(descriptor_of(file), F_OFD_SETLK, &lock);
+    int result = fcntl(descriptor_of(list), F_OFD_SETLK, &lock);
     if (result != 0 && errno == EINVAL)
-        result = fcntl(descriptor_of(file), F_SETLK, &lock);
+        result = fcntl(descriptor_of(list), F_SETLK, &lock);
 #else
-    const int result = fcntl(descriptor_of(file), F_SETLK, &lock);
+    const int result = fcntl(descriptor_of(list), F_SETLK, &lock);
 #endif
-    locked = result == 0;
-    if (locked || errno == EACCES || errno == EAGAIN)
+    taken = result == 0;
+    if (taken || errno == EACCES || errno == EAGAIN)
         return 0;
     return errno;
+}
+
+// The lock goes with the list's descriptor.
+void EditLock::release()
+{
 }
 
 void pause_briefly()

@@ -91,11 +91,34 @@ int open_to_edit(const std::filesystem::path &path, OpenFile &file);
 // Creates it, where nothing is: mode from the umask.
 int create_to_edit(const std::filesystem::path &path, OpenFile &file);
 
-// An exclusive lock another zelcomputers respects: POSIX an advisory
-// record lock, Windows a byte locked far past any list's end (so readers
-// are not stopped). Sets locked false when another holds it.
-int try_lock(const OpenFile &file, bool &locked);
+// The exclusive lock of an edit, which another zelcomputers respects and
+// which goes with its process. POSIX: an advisory record lock on the open
+// list itself, taken once it is open. Windows refuses to rename over a
+// file that anyone holds open, so a waiting edit must not hold the list:
+// the lock is a named mutex for the list's path (its folder as the system
+// resolves it, and its name), taken before the list is opened and held
+// through the rename.
+class EditLock {
+public:
+    EditLock() = default;
+    ~EditLock() { release(); }
+    EditLock(const EditLock &) = delete;
+    EditLock &operator=(const EditLock &) = delete;
+
+    // Sets taken false when another holds it.
+    int try_take(const std::filesystem::path &target, const OpenFile &list, bool &taken);
+    void release();
+
+private:
+    std::intptr_t mutex_ = 0; // Windows
+};
 void pause_briefly();
+
+#ifdef _WIN32
+inline constexpr bool lock_is_on_the_list = false; // and it is closed before the rename
+#else
+inline constexpr bool lock_is_on_the_list = true;
+#endif
 
 // Reads up to size bytes; got 0 at the end.
 int read_some(const OpenFile &file, char *buffer, std::size_t size, std::size_t &got);
@@ -114,7 +137,9 @@ int keep_owner(const FileFacts &original, const OpenFile &scratch);
 // its attributes (Windows: read-only comes back after the rename).
 int keep_the_rest(const OpenFile &original, const FileFacts &facts, const OpenFile &scratch);
 
-// Renames from over to, so that to is either old or new.
+// Renames from over to, so that to is either old or new. (Windows: a
+// reader holding to open refuses it for a moment; it is tried again for a
+// second or two.)
 int replace(const std::filesystem::path &from, const std::filesystem::path &to,
             const FileFacts &original);
 int remove_file(const std::filesystem::path &path);
