@@ -110,7 +110,9 @@ public:
     void release();
 
 private:
-    std::intptr_t mutex_ = 0; // Windows
+#ifdef _WIN32
+    std::intptr_t mutex_ = 0;
+#endif
 };
 void pause_briefly();
 
