@@ -17,6 +17,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <sddl.h>
 #else
 #include <fcntl.h>
 #include <grp.h>
@@ -265,6 +266,23 @@ bool running_as_root()
     return false;
 }
 
+// A file's ACL in the system's text form.
+std::wstring acl_text(const fs::path &path)
+{
+    DWORD size = 0;
+    GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<unsigned char> descriptor(size);
+    LPWSTR text = nullptr;
+    if (size == 0 ||
+        !GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size) ||
+        !ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.data(), SDDL_REVISION_1,
+                                                              DACL_SECURITY_INFORMATION, &text, nullptr))
+        return L"(none)";
+    std::wstring result(text);
+    LocalFree(text);
+    return result;
+}
+
 #else
 
 struct Child {
@@ -469,7 +487,7 @@ int main(int argc, char **argv)
         std::cout << "SKIP " << name << ": Windows only (an open file does not stop a rename here)\n";
         return skipped;
     }
-    if (wants("windows-only")) {
+    if (wants("windows-only") || wants("windows-acl")) {
         std::cout << "SKIP " << name << ": Windows only\n";
         return skipped;
     }
@@ -532,7 +550,22 @@ int main(int argc, char **argv)
         fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
     std::map<std::string, std::string> attributes; // set here, kept by an edit
-#ifndef _WIN32
+#ifdef _WIN32
+    // An ACL of the file's own, not inherited: everyone may do anything.
+    const std::wstring own_acl = L"D:P(A;;FA;;;WD)";
+    if (wants("windows-acl")) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        const bool set = ConvertStringSecurityDescriptorToSecurityDescriptorW(own_acl.c_str(), SDDL_REVISION_1,
+                                                                              &descriptor, nullptr) &&
+                         SetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+        LocalFree(descriptor);
+        if (!set || acl_text(file) != own_acl) {
+            std::cout << "SKIP " << name << ": the system does not keep an ACL set on a file (it reads back "
+                      << fs::path(acl_text(file)).string() << ")\n";
+            return skipped;
+        }
+    }
+#else
     if (wants("mode"))
         chmod(file.c_str(), static_cast<mode_t>(std::stoul(setting("mode"), nullptr, 8)));
     // Special files in the case's own folder, never the system's.
@@ -816,6 +849,9 @@ int main(int argc, char **argv)
                 failures.push_back("extended attribute " + key + " not kept");
         if (wants("hardlink") && (stat(file.c_str(), &status_after) != 0 || status_after.st_nlink != 2))
             failures.push_back("the hard links were parted");
+#else
+        if (wants("windows-acl") && acl_text(file) != own_acl)
+            failures.push_back("the ACL was not kept");
 #endif
     }
     // Nothing is made where there was nothing, unless the case says what.

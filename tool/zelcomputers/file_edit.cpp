@@ -183,10 +183,9 @@ void ListEdit::replace(std::string_view bytes)
     if (error != 0)
         throw Failure{trouble, start + "cannot make a file in its folder: " + system_reason(error)};
     // Owner first: changing it may clear the set-ID bits the mode sets.
-    if ((error = keep_owner(facts_, scratch.file)) != 0)
-        throw Failure{trouble, start + "the new file cannot have its owner and group (" +
-                                   std::to_string(facts_.owner) + ":" + std::to_string(facts_.group) +
-                                   "): " + system_reason(error) + "; nothing written"};
+    if ((error = keep_owner(list_, facts_, scratch.file)) != 0)
+        throw Failure{trouble, start + "the new file cannot have its owner and group: " +
+                                   system_reason(error) + "; nothing written"};
     if ((error = keep_the_rest(list_, facts_, scratch.file)) != 0)
         throw Failure{trouble, start + "the new file cannot have its mode and attributes: " +
                                    system_reason(error) + "; nothing written"};

@@ -15,6 +15,7 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+#include <aclapi.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -310,8 +311,9 @@ int make_scratch(const fs::path &folder, OpenFile &file, fs::path &name)
     wchar_t made[MAX_PATH + 1];
     if (GetTempFileNameW(folder.empty() ? L"." : folder.c_str(), L"zel", 0, made) == 0)
         return last_error();
-    if (const int error = open_handle(made, GENERIC_WRITE, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                      file)) {
+    // Leave to give it the list's owner and ACL.
+    const DWORD access = GENERIC_WRITE | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
+    if (const int error = open_handle(made, access, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, file)) {
         DeleteFileW(made);
         return error;
     }
@@ -336,9 +338,27 @@ int sync(const OpenFile &file)
     return FlushFileBuffers(handle_of(file)) ? 0 : last_error();
 }
 
-int keep_owner(const FileFacts &, const OpenFile &)
+int keep_owner(const OpenFile &original, const FileFacts &, const OpenFile &scratch)
 {
-    return 0;
+    PSID owner = nullptr, group = nullptr;
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const SECURITY_INFORMATION parts =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD error = GetSecurityInfo(handle_of(original), SE_FILE_OBJECT, parts, &owner, &group, &acl,
+                                  nullptr, &descriptor);
+    if (error != ERROR_SUCCESS)
+        return static_cast<int>(error);
+    // An ACL that inherits from the folder goes on inheriting.
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    error = SetSecurityInfo(handle_of(scratch), SE_FILE_OBJECT,
+                            parts | (control & SE_DACL_PROTECTED ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION),
+                            owner, group, acl, nullptr);
+    LocalFree(descriptor);
+    return static_cast<int>(error);
 }
 
 int keep_the_rest(const OpenFile &, const FileFacts &facts, const OpenFile &scratch)
@@ -655,7 +675,7 @@ int sync(const OpenFile &file)
     return fsync(descriptor_of(file)) == 0 ? 0 : errno;
 }
 
-int keep_owner(const FileFacts &original, const OpenFile &scratch)
+int keep_owner(const OpenFile &, const FileFacts &original, const OpenFile &scratch)
 {
     FileFacts made;
     if (const int error = facts_of(scratch, made))

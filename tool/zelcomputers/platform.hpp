@@ -132,9 +132,9 @@ int make_scratch(const std::filesystem::path &folder, OpenFile &file,
 int write_all(const OpenFile &file, std::string_view bytes);
 int sync(const OpenFile &file);
 
-// Gives to the owner and group of the original (POSIX; nothing to do on
-// Windows, where the rename keeps the folder's inherited rights).
-int keep_owner(const FileFacts &original, const OpenFile &scratch);
+// Gives it the original's owner and group; on Windows its whole security
+// descriptor: owner, group and ACL (the rename keeps it).
+int keep_owner(const OpenFile &original, const FileFacts &facts, const OpenFile &scratch);
 // Gives it the original's mode, extended attributes and ACL (POSIX), or
 // its attributes (Windows: read-only comes back after the rename).
 int keep_the_rest(const OpenFile &original, const FileFacts &facts, const OpenFile &scratch);
