@@ -6,7 +6,9 @@
 //   run_case TOOL CASES SAMPLE WORK NAME
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -571,8 +573,10 @@ int main(int argc, char **argv)
     // Special files in the case's own folder, never the system's.
     if (wants("fifo"))
         mkfifo(file.c_str(), 0644);
-    if (wants("device"))
-        mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3));
+    if (wants("device") && mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        std::cout << "SKIP " << name << ": cannot make a device node here (" << std::strerror(errno) << ")\n";
+        return skipped;
+    }
     if (wants("socket")) {
         const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};

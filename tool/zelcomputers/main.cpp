@@ -114,8 +114,8 @@ int run_image(const Request &request)
 }
 
 // add and remove: the file must come back byte for byte from the list, or
-// --normalize must accept what would change.
-// The file stays locked from its read to its replacement.
+// --normalize must accept what would change. It stays locked from its
+// read to its replacement.
 struct Edit {
     ListEdit file;
     zel::ComputerList list;

@@ -594,7 +594,15 @@ int facts_of(const OpenFile &file, FileFacts &facts)
 
 int open_to_edit(const fs::path &path, OpenFile &file)
 {
-    return open_descriptor(path, O_RDWR | O_NONBLOCK, file);
+    // Not waiting to open a FIFO that took the file's place; what was
+    // opened is refused unless it is a regular file, which then reads as
+    // any other.
+    if (const int error = open_descriptor(path, O_RDWR | O_NONBLOCK, file))
+        return error;
+    const int flags = fcntl(descriptor_of(file), F_GETFL);
+    if (flags < 0 || fcntl(descriptor_of(file), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return errno;
+    return 0;
 }
 
 int create_to_edit(const fs::path &path, OpenFile &file)
