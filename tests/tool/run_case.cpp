@@ -500,13 +500,14 @@ int main(int argc, char **argv)
                             wants("fifo") || wants("device") || wants("socket") ||
                             wants("as-nobody") || wants("fail") || wants("signal") ||
                             wants("endless-stdin") || wants("umask") || wants("xattr") ||
-                            wants("acl") || wants("posix-only") || wants("change-midway");
+                            wants("acl") || wants("posix-only") || wants("change-midway") ||
+                            wants("nobodys-file");
     if (posix_only) {
         std::cout << "SKIP " << name << ": Linux only (" << c.joined("setup") << ")\n";
         return skipped;
     }
 #endif
-    if ((wants("as-nobody") || wants("device")) && !running_as_root()) {
+    if ((wants("as-nobody") || wants("device") || wants("nobodys-file")) && !running_as_root()) {
         std::cout << "SKIP " << name << ": needs root (to run as user nobody, or to make a device node)\n";
         return skipped;
     }
@@ -568,8 +569,6 @@ int main(int argc, char **argv)
         }
     }
 #else
-    if (wants("mode"))
-        chmod(file.c_str(), static_cast<mode_t>(std::stoul(setting("mode"), nullptr, 8)));
     // Special files in the case's own folder, never the system's.
     if (wants("fifo"))
         mkfifo(file.c_str(), 0644);
@@ -600,8 +599,11 @@ int main(int argc, char **argv)
             return skipped;
         }
     // The user who edits owns the file, unless the case says root does.
-    if (as_nobody && has_file && !wants("root-owned"))
+    if ((as_nobody && has_file && !wants("root-owned")) || wants("nobodys-file"))
         chown(file.c_str(), 65534, 65534);
+    // The mode after the owner: a new owner clears the set-ID bits.
+    if (wants("mode"))
+        chmod(file.c_str(), static_cast<mode_t>(std::stoul(setting("mode"), nullptr, 8)));
     if (wants("folder-mode"))
         chmod(dir.c_str(), static_cast<mode_t>(std::stoul(setting("folder-mode"), nullptr, 8)));
 #endif
