@@ -200,9 +200,10 @@ int facts_of(const fs::path &path, FileFacts &facts)
         facts.not_regular = "a device";
         return 0;
     }
-    // No access asked: only the facts. Folders open with backup semantics.
+    // Leave to read the facts only. Folders open with backup semantics.
     OpenFile file;
-    if (const int error = open_handle(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, file))
+    if (const int error =
+            open_handle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, file))
         return error;
     return facts_of(file, facts);
 }
@@ -251,7 +252,8 @@ int EditLock::try_take(const fs::path &target, const OpenFile &, bool &taken)
     // letters), then the name, in capitals: one text for one list.
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(L".");
     OpenFile folder_file;
-    if (const int error = open_handle(folder, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, folder_file))
+    if (const int error = open_handle(folder, FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, folder_file))
         return error;
     wchar_t resolved[32768];
     const DWORD length = GetFinalPathNameByHandleW(handle_of(folder_file), resolved, 32768, 0);
