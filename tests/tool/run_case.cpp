@@ -36,6 +36,7 @@
 #endif
 #include <chrono>
 #include <map>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -184,6 +185,15 @@ struct Spawn {
     std::string endless_stdin; // these bytes again and again through a pipe
 };
 
+// The endless standard input's bytes, written 64 KiB or more at a time.
+std::string endless_block(const std::string &unit)
+{
+    std::string block;
+    while (block.size() < 65536)
+        block += unit;
+    return block;
+}
+
 // The exit status of a child that could not start as the user asked for.
 constexpr int cannot_start_as_nobody = 125;
 
@@ -214,6 +224,7 @@ std::wstring quote(const std::wstring &arg)
 
 struct Child {
     HANDLE process = nullptr;
+    std::thread feeder; // writing the endless standard input
 };
 
 Child start(const Spawn &spawn)
@@ -230,7 +241,21 @@ Child start(const Spawn &spawn)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = open(spawn.in, false);
+    Child child;
+    if (spawn.endless_stdin.empty()) {
+        startup.hStdInput = open(spawn.in, false);
+    } else {
+        // The same bytes again and again, until the reader is gone.
+        HANDLE write_end = nullptr;
+        CreatePipe(&startup.hStdInput, &write_end, &inherit, 0);
+        SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
+        child.feeder = std::thread([write_end, block = endless_block(spawn.endless_stdin)] {
+            DWORD wrote = 0;
+            while (WriteFile(write_end, block.data(), static_cast<DWORD>(block.size()), &wrote, nullptr)) {
+            }
+            CloseHandle(write_end);
+        });
+    }
     startup.hStdOutput = open(spawn.out, true);
     startup.hStdError = open(spawn.err, true);
     PROCESS_INFORMATION process{};
@@ -240,20 +265,26 @@ Child start(const Spawn &spawn)
     CloseHandle(startup.hStdInput);
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
-    if (!started)
-        return Child{};
-    CloseHandle(process.hThread);
-    return Child{process.hProcess};
+    if (started) {
+        CloseHandle(process.hThread);
+        child.process = process.hProcess;
+    }
+    return child;
 }
 
 int finish(Child &child, const Spawn &)
 {
-    if (child.process == nullptr)
+    if (child.process == nullptr) {
+        if (child.feeder.joinable())
+            child.feeder.join();
         return -1;
+    }
     WaitForSingleObject(child.process, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(child.process, &status);
     CloseHandle(child.process);
+    if (child.feeder.joinable())
+        child.feeder.join();
     return static_cast<int>(status);
 }
 
@@ -314,8 +345,8 @@ Child start(const Spawn &spawn)
         if (started.feeder == 0) {
             close(in_pipe[0]);
             signal(SIGPIPE, SIG_DFL);
-            const std::string &unit = spawn.endless_stdin;
-            while (write(in_pipe[1], unit.data(), unit.size()) > 0) {
+            const std::string block = endless_block(spawn.endless_stdin);
+            while (write(in_pipe[1], block.data(), block.size()) > 0) {
             }
             _exit(0);
         }
@@ -499,7 +530,7 @@ int main(int argc, char **argv)
                             wants("mode") || wants("read-only-folder") || wants("symlink") ||
                             wants("fifo") || wants("device") || wants("socket") ||
                             wants("as-nobody") || wants("fail") || wants("signal") ||
-                            wants("endless-stdin") || wants("umask") || wants("xattr") ||
+                            wants("umask") || wants("xattr") ||
                             wants("acl") || wants("posix-only") || wants("change-midway") ||
                             wants("nobodys-file");
     if (posix_only) {
