@@ -77,19 +77,27 @@ ListEdit::ListEdit(const std::string &path, double wait_seconds, bool create)
     input_.label = path;
     target_ = target_of(path);
     folder_ = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-    lock(wait_seconds, create);
-    read();
+    try {
+        lock(wait_seconds, create);
+        read();
+    } catch (...) {
+        remove_made_list();
+        throw;
+    }
 }
 
 ListEdit::~ListEdit()
 {
-    // A list made for this edit goes with it, unless the edit replaced it.
-    if (created_ && !replaced_) {
-        FileFacts now, made;
-        if (facts_of(target_, now) == 0 && facts_of(list_, made) == 0 && same_file(now, made) &&
-            now.size == 0)
-            remove_file(target_);
-    }
+    remove_made_list();
+}
+
+// A list made for this edit goes with it, unless the edit replaced it.
+void ListEdit::remove_made_list()
+{
+    FileFacts now;
+    if (created_ && !replaced_ && facts_of(target_, now) == 0 && same_file(now, made_) &&
+        now.size == 0)
+        remove_file(target_);
 }
 
 void ListEdit::lock(double wait_seconds, bool create)
@@ -134,6 +142,11 @@ void ListEdit::lock(double wait_seconds, bool create)
         FileFacts opened;
         if ((error = facts_of(list_, opened)) != 0)
             throw Failure{trouble, "cannot edit '" + label + "': " + system_reason(error)};
+        if (created_)
+            made_ = opened;
+        // The umask may make a new list read-only: this edit may still
+        // write what it made.
+        opened.read_only = opened.read_only && !created_;
         refuse_unless_editable(label, opened);
         if (lock_is_on_the_list)
             wait_for_lock();
@@ -143,6 +156,7 @@ void ListEdit::lock(double wait_seconds, bool create)
         if (facts_of(target_, now) == 0 && same_file(now, opened)) {
             if ((error = facts_of(list_, facts_)) != 0)
                 throw Failure{trouble, "cannot edit '" + label + "': " + system_reason(error)};
+            facts_.read_only = facts_.read_only && !created_;
             refuse_unless_editable(label, facts_);
             if (created_)
                 stops_.remove_on_stop(StopGuard::created, target_);

@@ -38,6 +38,7 @@ public:
 private:
     void lock(double wait_seconds, bool create);
     void read();
+    void remove_made_list();
 
     StopGuard stops_;
     std::filesystem::path target_;
@@ -45,6 +46,7 @@ private:
     OpenFile list_;
     EditLock lock_;
     FileFacts facts_;   // of the list as read
+    FileFacts made_;    // of the list this edit created, if it did
     bool created_ = false;
     bool replaced_ = false;
     Input input_;
