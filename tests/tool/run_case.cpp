@@ -6,7 +6,9 @@
 //   run_case TOOL CASES SAMPLE WORK NAME
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,15 +19,24 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <sddl.h>
 #else
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 #endif
+#include <chrono>
+#include <map>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -169,7 +180,19 @@ struct Spawn {
     bool stdout_closed = false;
     bool as_nobody = false;
     long file_size_limit = -1;
+    std::vector<std::string> environment; // NAME=VALUE, added
+    int umask = -1;
+    std::string endless_stdin; // these bytes again and again through a pipe
 };
+
+// The endless standard input's bytes, written 64 KiB or more at a time.
+std::string endless_block(const std::string &unit)
+{
+    std::string block;
+    while (block.size() < 65536)
+        block += unit;
+    return block;
+}
 
 // The exit status of a child that could not start as the user asked for.
 constexpr int cannot_start_as_nobody = 125;
@@ -199,7 +222,12 @@ std::wstring quote(const std::wstring &arg)
     return out + L"\"";
 }
 
-int spawn(const Spawn &spawn)
+struct Child {
+    HANDLE process = nullptr;
+    std::thread feeder; // writing the endless standard input
+};
+
+Child start(const Spawn &spawn)
 {
     std::wstring command;
     for (const std::string &arg : spawn.args)
@@ -213,7 +241,21 @@ int spawn(const Spawn &spawn)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = open(spawn.in, false);
+    Child child;
+    if (spawn.endless_stdin.empty()) {
+        startup.hStdInput = open(spawn.in, false);
+    } else {
+        // The same bytes again and again, until the reader is gone.
+        HANDLE write_end = nullptr;
+        CreatePipe(&startup.hStdInput, &write_end, &inherit, 0);
+        SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
+        child.feeder = std::thread([write_end, block = endless_block(spawn.endless_stdin)] {
+            DWORD wrote = 0;
+            while (WriteFile(write_end, block.data(), static_cast<DWORD>(block.size()), &wrote, nullptr)) {
+            }
+            CloseHandle(write_end);
+        });
+    }
     startup.hStdOutput = open(spawn.out, true);
     startup.hStdError = open(spawn.err, true);
     PROCESS_INFORMATION process{};
@@ -223,14 +265,33 @@ int spawn(const Spawn &spawn)
     CloseHandle(startup.hStdInput);
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
-    if (!started)
+    if (started) {
+        CloseHandle(process.hThread);
+        child.process = process.hProcess;
+    }
+    return child;
+}
+
+int finish(Child &child, const Spawn &)
+{
+    if (child.process == nullptr) {
+        if (child.feeder.joinable())
+            child.feeder.join();
         return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    WaitForSingleObject(child.process, INFINITE);
     DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(child.process, &status);
+    CloseHandle(child.process);
+    if (child.feeder.joinable())
+        child.feeder.join();
     return static_cast<int>(status);
+}
+
+int spawn(const Spawn &spawn)
+{
+    Child child = start(spawn);
+    return finish(child, spawn);
 }
 
 bool running_as_root()
@@ -238,10 +299,34 @@ bool running_as_root()
     return false;
 }
 
+// A file's ACL in the system's text form.
+std::wstring acl_text(const fs::path &path)
+{
+    DWORD size = 0;
+    GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<unsigned char> descriptor(size);
+    LPWSTR text = nullptr;
+    if (size == 0 ||
+        !GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size) ||
+        !ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.data(), SDDL_REVISION_1,
+                                                              DACL_SECURITY_INFORMATION, &text, nullptr))
+        return L"(none)";
+    std::wstring result(text);
+    LocalFree(text);
+    return result;
+}
+
 #else
 
-int spawn(const Spawn &spawn)
+struct Child {
+    pid_t pid = -1;
+    int err_pipe = -1;
+    pid_t feeder = -1; // writing the endless standard input
+};
+
+Child start(const Spawn &spawn)
 {
+    Child started;
     std::vector<char *> argv;
     for (const std::string &arg : spawn.args)
         argv.push_back(const_cast<char *>(arg.c_str()));
@@ -251,12 +336,27 @@ int spawn(const Spawn &spawn)
     const bool limited = spawn.file_size_limit >= 0;
     int err_pipe[2] = {-1, -1};
     if (limited && pipe(err_pipe) != 0)
-        return -1;
+        return started;
+    int in_pipe[2] = {-1, -1};
+    if (!spawn.endless_stdin.empty()) {
+        if (pipe(in_pipe) != 0)
+            return started;
+        started.feeder = fork();
+        if (started.feeder == 0) {
+            close(in_pipe[0]);
+            signal(SIGPIPE, SIG_DFL);
+            const std::string block = endless_block(spawn.endless_stdin);
+            while (write(in_pipe[1], block.data(), block.size()) > 0) {
+            }
+            _exit(0);
+        }
+        close(in_pipe[1]);
+    }
     const pid_t child = fork();
     if (child < 0)
-        return -1;
+        return started;
     if (child == 0) {
-        const int in = open(spawn.in.c_str(), O_RDONLY);
+        const int in = in_pipe[0] >= 0 ? in_pipe[0] : open(spawn.in.c_str(), O_RDONLY);
         const int out = spawn.stdout_full ? open("/dev/full", O_WRONLY)
                                           : open(spawn.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = limited ? err_pipe[1]
@@ -268,6 +368,10 @@ int spawn(const Spawn &spawn)
         dup2(err, 2);
         if (spawn.stdout_closed)
             close(1);
+        for (const std::string &setting : spawn.environment)
+            putenv(const_cast<char *>(setting.c_str()));
+        if (spawn.umask >= 0)
+            umask(static_cast<mode_t>(spawn.umask));
         // Root writes into read-only folders: the case runs as nobody, if
         // nobody can run the tool from where it was built.
         if (spawn.as_nobody &&
@@ -285,21 +389,73 @@ int spawn(const Spawn &spawn)
         execv(argv[0], argv.data());
         _exit(127);
     }
-    if (limited) {
+    if (in_pipe[0] >= 0)
+        close(in_pipe[0]);
+    if (limited)
         close(err_pipe[1]);
+    started.pid = child;
+    started.err_pipe = err_pipe[0];
+    return started;
+}
+
+// The exit status, or 1000 + the signal that ended it.
+int finish(Child &child, const Spawn &spawn)
+{
+    if (child.pid < 0)
+        return -1;
+    if (child.err_pipe >= 0) {
         std::string err;
         char block[4096];
-        for (ssize_t got; (got = read(err_pipe[0], block, sizeof block)) > 0;)
+        for (ssize_t got; (got = read(child.err_pipe, block, sizeof block)) > 0;)
             err.append(block, static_cast<std::size_t>(got));
-        close(err_pipe[0]);
+        close(child.err_pipe);
         write_file(spawn.err, err);
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child)
+    const bool waited = waitpid(child.pid, &status, 0) == child.pid;
+    if (child.feeder > 0) {
+        kill(child.feeder, SIGKILL);
+        waitpid(child.feeder, nullptr, 0);
+    }
+    if (!waited)
         return -1;
     if (WIFSIGNALED(status))
         return 1000 + WTERMSIG(status);
     return WEXITSTATUS(status);
+}
+
+int spawn(const Spawn &spawn)
+{
+    Child child = start(spawn);
+    return finish(child, spawn);
+}
+
+// An ACL giving user nobody read and write, as the kernel stores it.
+std::string acl_for_nobody()
+{
+    struct Entry {
+        unsigned tag, perm, id;
+    };
+    const unsigned none = 0xFFFFFFFFu;
+    const Entry entries[] = {{1, 6, none}, {2, 6, 65534}, {4, 4, none}, {0x10, 6, none}, {0x20, 4, none}};
+    // Little-endian whatever the machine: version 2, then tag, permission
+    // (16 bits each) and id (32 bits) per entry.
+    std::string value;
+    auto put = [&](unsigned number, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            value += static_cast<char>((number >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    for (const Entry &entry : entries)
+        put(entry.tag, 2), put(entry.perm, 2), put(entry.id, 4);
+    return value;
+}
+
+std::string attribute_of(const fs::path &path, const std::string &name)
+{
+    char value[4096];
+    const ssize_t got = getxattr(path.c_str(), name.c_str(), value, sizeof value);
+    return got < 0 ? std::string("(none)") : std::string(value, static_cast<std::size_t>(got));
 }
 
 bool running_as_root()
@@ -364,23 +520,50 @@ int main(int argc, char **argv)
         std::cout << "SKIP " << name << ": Windows only (an open file does not stop a rename here)\n";
         return skipped;
     }
+    if (wants("windows-only") || wants("windows-acl")) {
+        std::cout << "SKIP " << name << ": Windows only\n";
+        return skipped;
+    }
 #endif
 #ifdef _WIN32
     const bool posix_only = wants("stdout-full") || wants("stdout-closed") || wants("fsize") ||
-                            wants("mode") || wants("read-only-folder") || wants("symlink");
+                            wants("mode") || wants("read-only-folder") || wants("symlink") ||
+                            wants("fifo") || wants("device") || wants("socket") ||
+                            wants("as-nobody") || wants("fail") || wants("signal") ||
+                            wants("umask") || wants("xattr") ||
+                            wants("acl") || wants("posix-only") || wants("change-midway") ||
+                            wants("nobodys-file");
     if (posix_only) {
         std::cout << "SKIP " << name << ": Linux only (" << c.joined("setup") << ")\n";
         return skipped;
     }
 #endif
-    const bool as_nobody = wants("read-only-folder") && running_as_root();
+    if ((wants("as-nobody") || wants("device") || wants("nobodys-file")) && !running_as_root()) {
+        std::cout << "SKIP " << name << ": needs root (to run as user nobody, or to make a device node)\n";
+        return skipped;
+    }
+    // The LD_PRELOAD library that fails or stalls calls, where the build has one.
+    const char *shim = std::getenv("ZEL_TOOL_SHIM");
+    const bool midway = wants("signal") || wants("change-midway");
+    if ((wants("fail") || midway) && (shim == nullptr || *shim == '\0')) {
+        std::cout << "SKIP " << name << ": no library here to make the tool's calls fail\n";
+        return skipped;
+    }
+    const bool as_nobody = (wants("read-only-folder") || wants("as-nobody")) && running_as_root();
 
     // A folder nobody can reach, when the case runs as nobody.
     const fs::path dir = as_nobody ? fs::temp_directory_path() / ("zel-tool-case-" + name)
                                    : fs::absolute(fs::path(argv[4]) / name);
+    {
+        // A read-only list of an earlier run cannot be removed on Windows.
+        std::error_code ignored;
+        for (const char *left : {"list.txt", "link.txt"})
+            fs::permissions(dir / left, fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const fs::path file = dir / "list.txt";
+    // The longest name a folder allows, for a case that asks for it.
+    const fs::path file = dir / (wants("long-name") ? std::string(255, 'l') : std::string("list.txt"));
     std::string before;
     bool has_file = false;
     if (wants("directory")) {
@@ -395,27 +578,88 @@ int main(int argc, char **argv)
         operand = dir / "link.txt";
         fs::create_symlink("list.txt", operand);
     }
-#ifndef _WIN32
-    if (wants("mode"))
-        chmod(file.c_str(), static_cast<mode_t>(std::stoul(setting("mode"), nullptr, 8)));
-#endif
-
-    Spawn run;
-    run.args.push_back(tool);
-    {
-        std::istringstream words(c.joined("args"));
-        for (std::string word; words >> word;) {
-            word = unescape(word);
-            auto replace = [&](const std::string &from, const std::string &to) {
-                for (std::size_t at; (at = word.find(from)) != std::string::npos;)
-                    word.replace(at, from.size(), to);
-            };
-            replace("{file}", operand.string());
-            replace("{dir}", dir.string());
-            replace("{sample}", sample);
-            run.args.push_back(word);
+    if (wants("hardlink"))
+        fs::create_hard_link(file, dir / "link.txt");
+    if (wants("read-only"))
+        fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    std::map<std::string, std::string> attributes; // set here, kept by an edit
+#ifdef _WIN32
+    // An ACL of the file's own, not inherited: everyone may do anything.
+    const std::wstring own_acl = L"D:P(A;;FA;;;WD)";
+    if (wants("windows-acl")) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        const bool set = ConvertStringSecurityDescriptorToSecurityDescriptorW(own_acl.c_str(), SDDL_REVISION_1,
+                                                                              &descriptor, nullptr) &&
+                         SetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+        LocalFree(descriptor);
+        if (!set || acl_text(file) != own_acl) {
+            std::cout << "SKIP " << name << ": the system does not keep an ACL set on a file (it reads back "
+                      << fs::path(acl_text(file)).string() << ")\n";
+            return skipped;
         }
     }
+#else
+    // Special files in the case's own folder, never the system's.
+    if (wants("fifo"))
+        mkfifo(file.c_str(), 0644);
+    if (wants("device") && mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        std::cout << "SKIP " << name << ": cannot make a device node here (" << std::strerror(errno) << ")\n";
+        return skipped;
+    }
+    if (wants("socket")) {
+        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", file.c_str());
+        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            std::cout << "SKIP " << name << ": cannot make a socket at " << file << "\n";
+            return skipped;
+        }
+        close(listener);
+    }
+    if (wants("xattr")) {
+        const std::string both = setting("xattr");
+        attributes[both.substr(0, both.find('='))] = both.substr(both.find('=') + 1);
+    }
+    if (wants("acl"))
+        attributes["system.posix_acl_access"] = acl_for_nobody();
+    for (const auto &[key, value] : attributes)
+        if (setxattr(file.c_str(), key.c_str(), value.data(), value.size(), 0) != 0) {
+            std::cout << "SKIP " << name << ": this file system does not take " << key << "\n";
+            return skipped;
+        }
+    // The user who edits owns the file, unless the case says root does.
+    if ((as_nobody && has_file && !wants("root-owned")) || wants("nobodys-file"))
+        chown(file.c_str(), 65534, 65534);
+    // The mode after the owner: a new owner clears the set-ID bits.
+    if (wants("mode"))
+        chmod(file.c_str(), static_cast<mode_t>(std::stoul(setting("mode"), nullptr, 8)));
+    if (wants("folder-mode"))
+        chmod(dir.c_str(), static_cast<mode_t>(std::stoul(setting("folder-mode"), nullptr, 8)));
+#endif
+
+    // {n}: the number of a run in a race.
+    auto substituted = [&](std::string word, int n) {
+        auto replace = [&](const std::string &from, const std::string &to) {
+            for (std::size_t at; (at = word.find(from)) != std::string::npos;)
+                word.replace(at, from.size(), to);
+        };
+        replace("{file}", operand.string());
+        replace("{dir}", dir.string());
+        replace("{sample}", sample);
+        replace("{n}", std::to_string(n));
+        return word;
+    };
+    auto arguments = [&](int n) {
+        std::vector<std::string> args{tool};
+        std::istringstream words(c.joined("args"));
+        for (std::string word; words >> word;)
+            args.push_back(substituted(unescape(word), n));
+        return args;
+    };
+    Spawn run;
+    run.args = arguments(0);
     const fs::path io = fs::absolute(fs::path(argv[4]) / (name + ".io"));
     fs::remove_all(io);
     fs::create_directories(io);
@@ -428,21 +672,153 @@ int main(int argc, char **argv)
     run.as_nobody = as_nobody;
     if (wants("fsize"))
         run.file_size_limit = std::stol(setting("fsize"));
+    if (wants("umask"))
+        run.umask = static_cast<int>(std::stoul(setting("umask"), nullptr, 8));
+    if (wants("endless-stdin"))
+        run.endless_stdin = c.bytes("stdin");
+    if (wants("fail") || midway) {
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        run.environment = {std::string("LD_PRELOAD=") + shim,
+                           "ZEL_FAIL=" + (wants("fail") ? setting("fail") : std::string("stall-fsync")),
+                           // Long enough for a signal; a change takes less.
+                           std::string("ZEL_STALL_SECONDS=") + (wants("signal") ? "30" : "1"),
+                           // The shim comes before a sanitizer's run-time.
+                           std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                               ":verify_asan_link_order=0"};
+    }
 #ifndef _WIN32
     if (wants("read-only-folder"))
         chmod(dir.c_str(), 0555);
 #endif
+    std::vector<std::string> failures;
 #ifdef _WIN32
     // Another program reading the file, which does not let it be replaced.
     HANDLE holder = INVALID_HANDLE_VALUE;
     if (wants("held-open"))
         holder = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const int status = spawn(run);
+    // Another edit under way: the tool's named mutex for the list's path,
+    // named as the tool names it.
+    HANDLE locker = nullptr;
+    if (wants("lock-held")) {
+        const HANDLE folder = CreateFileW(dir.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        std::wstring whole(32768, L'\0');
+        whole.resize(GetFinalPathNameByHandleW(folder, whole.data(), 32768, 0));
+        CloseHandle(folder);
+        whole += L"\\" + file.filename().wstring();
+        CharUpperBuffW(whole.data(), static_cast<DWORD>(whole.size()));
+        unsigned long long hash = 14695981039346656037ull;
+        for (wchar_t ch : whole)
+            hash = (hash ^ static_cast<unsigned short>(ch)) * 1099511628211ull;
+        wchar_t mutex_name[64];
+        swprintf(mutex_name, 64, L"Global\\zelcomputers-%016llx", hash);
+        locker = CreateMutexW(nullptr, TRUE, mutex_name);
+    }
+#else
+    // Another edit under way: a record lock on the whole file, which the
+    // tool's lock (an open file's, where Linux has them) conflicts with.
+    int locker = -1;
+    if (wants("lock-held")) {
+        locker = open(file.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (locker < 0 || fcntl(locker, F_SETLK, &lock) != 0)
+            failures.push_back("cannot lock the list for the case");
+    }
+#endif
+    int status = 0;
+    const auto started_at = std::chrono::steady_clock::now();
+    if (wants("race")) {
+        // Rounds of two runs at once on the one file: every run that
+        // succeeds must have its line kept.
+        const int rounds = std::stoi(setting("race"));
+        int succeeded = 0;
+        std::vector<std::string> expected_lines;
+        {
+            std::istringstream lines(before);
+            for (std::string line; std::getline(lines, line);)
+                expected_lines.push_back(line);
+        }
+        const int expected = c.has("exit") ? std::stoi(c.joined("exit")) : 0;
+        for (int round = 0; round < rounds; ++round) {
+            Spawn pair[2] = {run, run};
+            Child children[2];
+            for (int k = 0; k < 2; ++k) {
+                const int n = 2 * round + k + 1;
+                pair[k].args = arguments(n);
+                pair[k].out = io / ("stdout-" + std::to_string(n));
+                pair[k].err = io / ("stderr-" + std::to_string(n));
+                children[k] = start(pair[k]);
+            }
+            for (int k = 0; k < 2; ++k) {
+                const int n = 2 * round + k + 1;
+                const int got = finish(children[k], pair[k]);
+                if (got == expected) {
+                    ++succeeded;
+                    std::string line = substituted(unescape(c.joined("race-line")), n);
+                    expected_lines.push_back(line);
+                } else {
+                    failures.push_back("run " + std::to_string(n) + ": exit status " +
+                                       std::to_string(got) + ", " + read_file(pair[k].err));
+                }
+            }
+        }
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started_at);
+        std::vector<std::string> kept;
+        {
+            std::istringstream lines(read_file(file));
+            for (std::string line; std::getline(lines, line);)
+                kept.push_back(line);
+        }
+        std::sort(expected_lines.begin(), expected_lines.end());
+        std::sort(kept.begin(), kept.end());
+        std::cout << "race: " << rounds << " rounds of 2 runs at once: " << succeeded << " of "
+                  << 2 * rounds << " exited " << expected << ", " << kept.size() - (before.empty() ? 0 : 1)
+                  << " lines added, " << elapsed.count() << " ms\n";
+        if (kept != expected_lines)
+            failures.push_back("the list does not hold exactly the lines of the runs that succeeded");
+        status = expected;
+        write_file(run.out, "");
+        write_file(run.err, read_file(io / "stderr-1"));
+#ifndef _WIN32
+    } else if (midway) {
+        // Once the new file is there beside the list the edit is midway
+        // (the shim keeps its flush waiting): a signal stops it, or
+        // another program writes to the list.
+        Child child = start(run);
+        bool seen = false;
+        for (int tries = 0; tries < 1000 && !seen; ++tries) {
+            for (const auto &entry : fs::directory_iterator(dir))
+                seen = seen || entry.path().filename() != file.filename();
+            if (!seen) {
+                const timespec pause{0, 10000000};
+                nanosleep(&pause, nullptr);
+            }
+        }
+        if (!seen)
+            failures.push_back("no new file beside the list within 10 s");
+        if (wants("signal")) {
+            const std::map<std::string, int> signals{{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+            kill(child.pid, signals.at(setting("signal")));
+        } else {
+            std::ofstream(file, std::ios::binary | std::ios::app) << c.bytes("change");
+        }
+        status = finish(child, run);
+#endif
+    } else {
+        status = spawn(run);
+    }
+#ifdef _WIN32
     if (holder != INVALID_HANDLE_VALUE)
         CloseHandle(holder);
+    if (locker != nullptr)
+        CloseHandle(locker);
 #else
-    const int status = spawn(run);
+    if (locker >= 0)
+        close(locker);
 #endif
 #ifndef _WIN32
     if (wants("read-only-folder"))
@@ -456,7 +832,6 @@ int main(int argc, char **argv)
         return skipped;
     }
 
-    std::vector<std::string> failures;
     const std::string out = read_file(run.out), err = read_file(run.err);
     const int expected_status = c.has("exit") ? std::stoi(c.joined("exit")) : 0;
     if (status != expected_status)
@@ -487,8 +862,11 @@ int main(int argc, char **argv)
     if (!c.has("stderr") && !err.empty())
         failures.push_back("stderr should be empty");
 
-    if (has_file) {
+    // A file the run was to make is checked as one that was there.
+    if ((has_file || c.has_bytes("after")) && !wants("race")) {
         const std::string after = c.has_bytes("after") ? c.bytes("after") : before;
+        if (!fs::exists(file))
+            failures.push_back("no list file afterwards");
         const std::string now = read_file(file);
         if (now != after)
             failures.push_back("list file afterwards:\n" + shown(now) + "expected:\n" + shown(after));
@@ -500,12 +878,39 @@ int main(int argc, char **argv)
             failures.push_back("permission bits changed");
         if (wants("symlink") && !fs::is_symlink(operand))
             failures.push_back("the link is no longer a link");
+        if (c.has("owner-after") && (stat(file.c_str(), &status_after) != 0 ||
+                                     status_after.st_uid != (c.joined("owner-after") == "root" ? 0u : 65534u)))
+            failures.push_back("the owner changed");
+        for (const auto &[key, value] : attributes)
+            if (attribute_of(file, key) != value)
+                failures.push_back("extended attribute " + key + " not kept");
+        if (wants("hardlink") && (stat(file.c_str(), &status_after) != 0 || status_after.st_nlink != 2))
+            failures.push_back("the hard links were parted");
+#else
+        if (wants("windows-acl") && acl_text(file) != own_acl)
+            failures.push_back("the ACL was not kept");
 #endif
     }
+    // Nothing is made where there was nothing, unless the case says what.
+    const bool made_here = has_file || wants("directory") || wants("fifo") || wants("device") ||
+                           wants("socket") || c.has_bytes("after");
+    if (!made_here && fs::exists(fs::symlink_status(file)))
+        failures.push_back("a list file was made");
+#ifndef _WIN32
+    // A special file is still what it was.
+    struct stat kind_after;
+    const bool special_kept = lstat(file.c_str(), &kind_after) == 0 &&
+                              (wants("fifo")     ? S_ISFIFO(kind_after.st_mode)
+                               : wants("device") ? S_ISCHR(kind_after.st_mode) && kind_after.st_rdev == makedev(1, 3)
+                               : wants("socket") ? S_ISSOCK(kind_after.st_mode)
+                                                 : true);
+    if ((wants("fifo") || wants("device") || wants("socket")) && !special_kept)
+        failures.push_back("the special file was replaced");
+#endif
     // Nothing left behind: no scratch file beside the list.
     for (const auto &entry : fs::directory_iterator(dir)) {
         const fs::path left = entry.path().filename();
-        if (left != "list.txt" && left != "link.txt")
+        if (left != file.filename() && left != "link.txt")
             failures.push_back("left in the folder: " + left.string());
     }
 

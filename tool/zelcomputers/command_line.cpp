@@ -1,6 +1,7 @@
 #include "command_line.hpp"
 
 #include <array>
+#include <stdexcept>
 #include <string_view>
 
 #include "failure.hpp"
@@ -14,7 +15,7 @@ struct CommandInfo {
     std::string_view synopsis;
     std::string_view description;
     bool takes_format;
-    bool takes_normalize;
+    bool edits; // takes --normalize and --wait
     bool stdin_allowed;
     std::size_t min_operands; // after FILE
     std::size_t max_operands;
@@ -28,10 +29,11 @@ constexpr std::array<CommandInfo, 5> commands{{
     {Command::find, "find", "[--format=text|tsv|json] FILE COMPUTER...",
      "Prints each COMPUTER, found by IP address, or by name in any letter case.",
      true, false, true, 1, many},
-    {Command::add, "add", "[--normalize] FILE IP NAME",
-     "Adds a computer, or renames the one with that IP address, and rewrites FILE.",
+    {Command::add, "add", "[--normalize] [--wait=SECONDS] FILE IP NAME",
+     "Adds a computer, or renames the one with that IP address, and rewrites FILE\n"
+     "(a new file when there is none).",
      false, true, false, 2, 2},
-    {Command::remove, "remove", "[--normalize] FILE COMPUTER...",
+    {Command::remove, "remove", "[--normalize] [--wait=SECONDS] FILE COMPUTER...",
      "Removes each COMPUTER and rewrites FILE.", false, true, false, 1, many},
     {Command::image, "image", "FILE",
      "Builds the flat image of FILE and reports its bytes and its computers.",
@@ -59,6 +61,7 @@ const CommandInfo &info_of(Command command)
 struct Seen {
     std::optional<std::string> format;
     bool normalize = false;
+    std::optional<std::string> wait;
     bool help = false;
     bool version = false;
 };
@@ -72,6 +75,21 @@ Format parse_format(const std::string &value)
     if (value == "json")
         return Format::json;
     throw usage_error("unknown format '" + value + "' (text, tsv or json)");
+}
+
+// How long an edit waits for another: 0 up to a day, fractions allowed.
+double parse_seconds(const std::string &value)
+{
+    std::size_t used = 0;
+    double seconds = -1;
+    try {
+        seconds = std::stod(value, &used);
+    } catch (const std::logic_error &) {
+        used = 0;
+    }
+    if (value.empty() || used != value.size() || !(seconds >= 0 && seconds <= 86400))
+        throw usage_error("option '--wait' takes seconds from 0 to 86400, not '" + value + "'");
+    return seconds;
 }
 
 } // namespace
@@ -99,6 +117,12 @@ Request parse_command_line(int argc, char **argv)
             seen.format = argv[++i];
         } else if (arg.rfind("--format=", 0) == 0) {
             seen.format = arg.substr(9);
+        } else if (arg == "--wait") {
+            if (i + 1 >= argc)
+                throw usage_error("option '--wait' needs a value (seconds)");
+            seen.wait = argv[++i];
+        } else if (arg.rfind("--wait=", 0) == 0) {
+            seen.wait = arg.substr(7);
         } else {
             throw usage_error("unknown option '" + arg + "'");
         }
@@ -137,13 +161,17 @@ Request parse_command_line(int argc, char **argv)
         throw usage_error(name + ": option '--version' stands alone");
     if (seen.format && !info->takes_format)
         throw usage_error(name + ": option '--format' does not apply here");
-    if (seen.normalize && !info->takes_normalize)
+    if (seen.normalize && !info->edits)
         throw usage_error(name + ": option '--normalize' does not apply here");
+    if (seen.wait && !info->edits)
+        throw usage_error(name + ": option '--wait' does not apply here");
 
     request.command = info->command;
     if (seen.format)
         request.format = parse_format(*seen.format);
     request.normalize = seen.normalize;
+    if (seen.wait)
+        request.wait_seconds = parse_seconds(*seen.wait);
 
     if (words.size() < 2)
         throw usage_error(name + ": missing FILE");
@@ -181,9 +209,11 @@ std::string usage_text(std::optional<Command> command)
                     "  --format=json  an array of {\"ip\": ..., \"name\": ...}\n";
         if (info.stdin_allowed)
             text += "\nFILE may be - for standard input.\n";
-        if (info.takes_normalize)
+        if (info.edits)
             text += "\nFILE must rewrite to itself byte for byte before the edit;\n"
-                    "  --normalize    accept a rewrite that changes or drops lines\n";
+                    "  --normalize       accept a rewrite that changes or drops lines\n"
+                    "  --wait=SECONDS    wait this long for another edit of FILE to end\n"
+                    "                    (default 10, at most 86400)\n";
         return text;
     }
     text += "usage:\n";

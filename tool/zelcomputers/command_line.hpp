@@ -15,6 +15,7 @@ struct Request {
     std::optional<Command> help_on;   // help COMMAND, COMMAND --help
     Format format = Format::text;
     bool normalize = false;
+    double wait_seconds = 10;         // for another edit of the file
     std::string file;                 // "-" is standard input
     std::vector<std::string> operands; // after FILE: COMPUTER..., or IP NAME
 };

@@ -1,34 +1,15 @@
 #include "file_edit.hpp"
 
 #include <cerrno>
-#include <filesystem>
-#include <random>
+#include <chrono>
 #include <system_error>
-#include <utility>
 
 #include "failure.hpp"
-#include "platform.hpp"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace zelcomputers {
 namespace {
 
 namespace fs = std::filesystem;
-
-[[noreturn]] void fail(const std::string &path, const std::string &why)
-{
-    throw Failure{trouble, "cannot write '" + path + "': " + why};
-}
 
 // The file to replace: a link's target, so the link stays a link.
 fs::path target_of(const std::string &path)
@@ -38,123 +19,214 @@ fs::path target_of(const std::string &path)
     if (fs::is_symlink(given, error)) {
         fs::path target = fs::canonical(given, error);
         if (error)
-            fail(path, error.message());
+            throw Failure{trouble, "cannot edit '" + path + "': " + error.message()};
         return target;
     }
     return given;
 }
 
-#ifdef _WIN32
-int close_descriptor(int fd) { return _close(fd); }
-
-std::string system_reason(DWORD code)
+// What makes a file one the tool does not edit, before it is opened for
+// writing and again once it is open.
+void refuse_unless_editable(const std::string &label, const FileFacts &facts)
 {
-    return std::system_category().message(static_cast<int>(code));
+    const std::string start = "cannot edit '" + label + "': ";
+    if (facts.not_regular)
+        throw Failure{trouble, start + "it is " + facts.not_regular +
+                                   ", not a regular file; nothing written"};
+    if (facts.links > 1)
+        throw Failure{trouble, start + "it has " + std::to_string(facts.links) +
+                                   " hard links, which a rewrite would part; nothing written"};
+    if (facts.read_only)
+        throw Failure{trouble, start + "it is read-only; nothing written"};
 }
-#else
-int close_descriptor(int fd) { return close(fd); }
-#endif
+
+// Missing files in the C library's words, as everywhere else in the tool.
+std::string words_for(int error)
+{
+    return is_missing(error) ? reason(ENOENT) : system_reason(error);
+}
+
+std::string seconds(double value)
+{
+    std::string text = std::to_string(value);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.')
+        text.pop_back();
+    return text;
+}
 
 // Removes the scratch file unless it has become the list.
 struct Scratch {
+    StopGuard &stops;
+    OpenFile file;
     fs::path name;
-    int fd = -1;
     ~Scratch()
     {
-        if (fd >= 0)
-            close_descriptor(fd);
-        std::error_code ignored;
-        if (!name.empty())
-            fs::remove(name, ignored);
+        file.close();
+        if (!name.empty()) {
+            remove_file(name);
+            stops.forget(StopGuard::scratch);
+        }
     }
 };
 
 } // namespace
 
-void replace_file(const std::string &path, std::string_view bytes)
+ListEdit::ListEdit(const std::string &path, double wait_seconds, bool create)
 {
-    const fs::path target = target_of(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const fs::path::string_type dot(1, '.');
-    const fs::path::string_type stem = dot + target.filename().native() + dot;
-    Scratch scratch;
+    input_.label = path;
+    target_ = target_of(path);
+    folder_ = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+    try {
+        lock(wait_seconds, create);
+        read();
+    } catch (...) {
+        remove_made_list();
+        throw;
+    }
+}
 
-#ifdef _WIN32
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        fail(path, system_reason(GetLastError()));
-    std::random_device seed;
-    std::mt19937 random(seed());
-    for (int attempt = 0; scratch.fd < 0; ++attempt) {
-        wchar_t suffix[16];
-        swprintf(suffix, 16, L"%08x.tmp", static_cast<unsigned>(random()));
-        const std::wstring name = (folder / (stem + suffix)).native();
-        scratch.fd = _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                            _S_IREAD | _S_IWRITE);
-        if (scratch.fd >= 0)
-            scratch.name = name;
-        else if (errno != EEXIST || attempt == 100)
-            fail(path, "cannot make a file in its folder: " + reason(errno));
+ListEdit::~ListEdit()
+{
+    remove_made_list();
+}
+
+// A list made for this edit goes with it, unless the edit replaced it.
+void ListEdit::remove_made_list()
+{
+    FileFacts now;
+    if (created_ && !replaced_ && facts_of(target_, now) == 0 && same_file(now, made_) &&
+        now.size == 0)
+        remove_file(target_);
+}
+
+void ListEdit::lock(double wait_seconds, bool create)
+{
+    const std::string &label = input_.label;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(wait_seconds));
+    auto wait_for_lock = [&] {
+        for (bool taken = false;;) {
+            if (const int error = lock_.try_take(target_, list_, taken))
+                throw Failure{trouble, "cannot lock '" + label + "': " + system_reason(error)};
+            if (taken)
+                return;
+            if (std::chrono::steady_clock::now() >= deadline)
+                throw Failure{trouble, "cannot edit '" + label +
+                                           "': another zelcomputers is editing it (waited " +
+                                           seconds(wait_seconds) + " s, see --wait); nothing written"};
+            pause_briefly();
+        }
+    };
+    for (;;) {
+        if (!lock_is_on_the_list)
+            wait_for_lock();
+        FileFacts named;
+        int error = facts_of(target_, named);
+        created_ = false;
+        if (is_missing(error) && create) {
+            error = create_to_edit(target_, list_);
+            if (is_existing(error))
+                continue; // another edit made it first: edit that one
+            if (error != 0)
+                throw Failure{trouble, "cannot create '" + label + "': " + system_reason(error)};
+            created_ = true;
+        } else {
+            if (error != 0)
+                throw Failure{trouble, "cannot open '" + label + "': " + words_for(error)};
+            refuse_unless_editable(label, named);
+            if ((error = open_to_edit(target_, list_)) != 0)
+                throw Failure{trouble, "cannot edit '" + label + "': " + system_reason(error)};
+        }
+        FileFacts opened;
+        if ((error = facts_of(list_, opened)) != 0)
+            throw Failure{trouble, "cannot edit '" + label + "': " + system_reason(error)};
+        if (created_)
+            made_ = opened;
+        // The umask may make a new list read-only: this edit may still
+        // write what it made.
+        opened.read_only = opened.read_only && !created_;
+        refuse_unless_editable(label, opened);
+        if (lock_is_on_the_list)
+            wait_for_lock();
+        // The edit waited for may have renamed a new list over the one
+        // opened: then the lock is on a file that is no longer the list.
+        FileFacts now;
+        if (facts_of(target_, now) == 0 && same_file(now, opened)) {
+            if ((error = facts_of(list_, facts_)) != 0)
+                throw Failure{trouble, "cannot edit '" + label + "': " + system_reason(error)};
+            facts_.read_only = facts_.read_only && !created_;
+            refuse_unless_editable(label, facts_);
+            if (created_)
+                stops_.remove_on_stop(StopGuard::created, target_);
+            return;
+        }
+        lock_.release();
+        list_.close();
     }
-    for (std::size_t done = 0; done < bytes.size();) {
-        const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-        const int wrote = _write(scratch.fd, bytes.data() + done, chunk);
-        if (wrote <= 0)
-            fail(path, reason(errno));
-        done += static_cast<std::size_t>(wrote);
+}
+
+void ListEdit::read()
+{
+    int error = 0;
+    input_.cut = read_bounded(input_.bytes, [&](char *block, std::size_t size) -> std::ptrdiff_t {
+        std::size_t got = 0;
+        error = read_some(list_, block, size, got);
+        return error != 0 ? -1 : static_cast<std::ptrdiff_t>(got);
+    });
+    if (error != 0)
+        throw Failure{trouble, "cannot read '" + input_.label + "': " + system_reason(error)};
+    if (input_.cut)
+        throw Failure{cannot_keep, input_.label + ": larger than " + std::to_string(max_input_bytes) +
+                                       " bytes, more than a list can keep whole; nothing written"};
+    input_.stream = stream_of_bytes(input_.bytes, input_.label);
+}
+
+void ListEdit::replace(std::string_view bytes)
+{
+    const std::string start = "cannot write '" + input_.label + "': ";
+    Scratch scratch{stops_, {}, {}};
+    int error;
+    {
+        HoldStops hold;
+        error = make_scratch(folder_, scratch.file, scratch.name);
+        if (error == 0)
+            stops_.remove_on_stop(StopGuard::scratch, scratch.name);
     }
-    if (_commit(scratch.fd) != 0)
-        fail(path, reason(errno));
-    if (close_descriptor(std::exchange(scratch.fd, -1)) != 0)
-        fail(path, reason(errno));
-    // The attributes Windows has for permission bits; read-only goes on
-    // after the replacement, which Windows refuses over a read-only file
-    // (Wine does not).
-    const DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    SetFileAttributesW(scratch.name.c_str(), kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept);
-    if (!MoveFileExW(scratch.name.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        fail(path, system_reason(GetLastError()));
-    scratch.name.clear();
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(target.c_str(), kept | FILE_ATTRIBUTE_READONLY);
-#else
-    struct stat status;
-    if (stat(target.c_str(), &status) != 0)
-        fail(path, reason(errno));
-    std::string name = (folder / (stem + "XXXXXX")).native();
-    scratch.fd = mkstemp(name.data());
-    if (scratch.fd < 0)
-        fail(path, "cannot make a file in its folder: " + reason(errno));
-    scratch.name = name;
-    // Owner first: changing it may clear the set-ID bits set after.
-    if (fchown(scratch.fd, status.st_uid, status.st_gid) != 0 && errno != EPERM)
-        fail(path, reason(errno));
-    if (fchmod(scratch.fd, status.st_mode & 07777) != 0)
-        fail(path, reason(errno));
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t wrote = write(scratch.fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            fail(path, reason(wrote < 0 ? errno : EIO));
-        done += static_cast<std::size_t>(wrote);
+    if (error != 0)
+        throw Failure{trouble, start + "cannot make a file in its folder: " + system_reason(error)};
+    // Owner first: changing it may clear the set-ID bits the mode sets.
+    if ((error = keep_owner(list_, facts_, scratch.file)) != 0)
+        throw Failure{trouble, start + "the new file cannot have its owner and group: " +
+                                   system_reason(error) + "; nothing written"};
+    if ((error = keep_the_rest(list_, facts_, scratch.file)) != 0)
+        throw Failure{trouble, start + "the new file cannot have its mode and attributes: " +
+                                   system_reason(error) + "; nothing written"};
+    if ((error = write_all(scratch.file, bytes)) != 0 || (error = sync(scratch.file)) != 0 ||
+        (error = scratch.file.close()) != 0)
+        throw Failure{trouble, start + system_reason(error)};
+
+    // Only other programs can change the list under the lock.
+    FileFacts named, open_now;
+    if (facts_of(target_, named) != 0 || !same_file(named, facts_) ||
+        facts_of(list_, open_now) != 0 || !same_content(open_now, facts_))
+        throw Failure{trouble, start + "changed while editing; nothing written"};
+    if (!lock_is_on_the_list)
+        list_.close();
+    {
+        HoldStops hold;
+        error = zelcomputers::replace(scratch.name, target_, facts_);
+        if (error == 0) {
+            scratch.name.clear();
+            stops_.forget(StopGuard::scratch);
+            stops_.forget(StopGuard::created);
+            replaced_ = true;
+        }
     }
-    if (fsync(scratch.fd) != 0)
-        fail(path, reason(errno));
-    if (close_descriptor(std::exchange(scratch.fd, -1)) != 0)
-        fail(path, reason(errno));
-    if (rename(scratch.name.c_str(), target.c_str()) != 0)
-        fail(path, reason(errno));
-    scratch.name.clear();
-    // The rename itself reaches the disk with the folder.
-    const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (folder_fd >= 0) {
-        fsync(folder_fd);
-        close(folder_fd);
-    }
-#endif
+    if (error != 0)
+        throw Failure{trouble, start + system_reason(error)};
+    sync_folder(folder_);
 }
 
 } // namespace zelcomputers

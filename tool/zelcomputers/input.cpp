@@ -10,27 +10,25 @@
 namespace zelcomputers {
 namespace {
 
-std::string read_all(std::FILE *stream, const std::string &label)
+void read_all(std::FILE *stream, Input &input)
 {
-    std::string bytes;
-    char block[65536];
-    for (;;) {
-        const std::size_t got = std::fread(block, 1, sizeof block, stream);
-        bytes.append(block, got);
-        if (got < sizeof block)
-            break;
-    }
+    input.cut = read_bounded(input.bytes, [stream](char *block, std::size_t size) {
+        return static_cast<std::ptrdiff_t>(std::fread(block, 1, size, stream));
+    });
     if (std::ferror(stream))
-        throw Failure{trouble, "cannot read '" + label + "': " + reason(errno)};
-    return bytes;
+        throw Failure{trouble, "cannot read '" + input.label + "': " + reason(errno)};
+    // What was read of a cut line would be a computer the file does not
+    // hold: the library sees whole lines only.
+    if (input.cut) {
+        const std::size_t last_end = input.bytes.rfind('\n', max_input_bytes - 1);
+        input.bytes.resize(last_end == std::string::npos ? max_input_bytes : last_end + 1);
+    }
 }
 
-// The library reads a stream of its own: the file again from its start
-// when it is a plain file, else a scratch copy of what was read.
-FilePtr stream_of(FilePtr file, const std::string &bytes, const std::string &label)
+} // namespace
+
+FilePtr stream_of_bytes(const std::string &bytes, const std::string &label)
 {
-    if (file && is_regular(file.get()) && std::fseek(file.get(), 0, SEEK_SET) == 0)
-        return file;
     FilePtr scratch(scratch_stream());
     if (!scratch)
         throw Failure{trouble, "cannot make a scratch copy of '" + label + "': " + reason(errno)};
@@ -40,8 +38,6 @@ FilePtr stream_of(FilePtr file, const std::string &bytes, const std::string &lab
     return scratch;
 }
 
-} // namespace
-
 Input read_input(const std::string &operand)
 {
     Input input;
@@ -49,7 +45,7 @@ Input read_input(const std::string &operand)
     if (operand == "-") {
         input.label = "standard input";
         set_binary(stdin);
-        input.bytes = read_all(stdin, input.label);
+        read_all(stdin, input);
     } else {
         input.label = operand;
         std::error_code ignored;
@@ -59,9 +55,14 @@ Input read_input(const std::string &operand)
         file.reset(open_for_reading(operand));
         if (!file)
             throw Failure{trouble, "cannot open '" + operand + "': " + reason(errno)};
-        input.bytes = read_all(file.get(), operand);
+        read_all(file.get(), input);
     }
-    input.stream = stream_of(std::move(file), input.bytes, input.label);
+    // The library reads a stream of its own: the file again from its start
+    // when it is a plain file read whole, else a scratch copy of what was read.
+    if (file && !input.cut && is_regular(file.get()) && std::fseek(file.get(), 0, SEEK_SET) == 0)
+        input.stream = std::move(file);
+    else
+        input.stream = stream_of_bytes(input.bytes, input.label);
     return input;
 }
 

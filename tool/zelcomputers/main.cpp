@@ -61,13 +61,16 @@ Survey surveyed(const Input &input)
     return account;
 }
 
-// list and find keep what they printed; the line the list lost is named.
+// list and find keep what they printed; the line the list lost is named,
+// and input past what a list can keep whole.
 int lost_status(const Input &input, const Survey &survey)
 {
-    if (!survey.first_lost)
-        return done;
-    note(at_line(input, *survey.first_lost) + ": not kept");
-    return cannot_keep;
+    if (survey.first_lost)
+        note(joined(at_line(input, *survey.first_lost), ": not kept"));
+    if (input.cut)
+        note(joined(input.label, ": larger than ", std::to_string(max_input_bytes),
+                    " bytes, more than a list can keep whole: read no further"));
+    return survey.first_lost || input.cut ? cannot_keep : done;
 }
 
 int run_list(const Request &request)
@@ -118,37 +121,40 @@ int run_image(const Request &request)
 }
 
 // add and remove: the file must come back byte for byte from the list, or
-// --normalize must accept what would change.
+// --normalize must accept what would change. It stays locked from its
+// read to its replacement.
 struct Edit {
-    Input input;
-    ListFile file;
+    ListEdit file;   // the locked list and what it held
+    ListFile account; // what that says of it, and the list read from it
+
+    Edit(const Request &request, bool create)
+        : file(request.file, request.wait_seconds, create),
+          account(read_list_file(file.input().bytes, file.input().stream.get(), request.normalize))
+    {
+        const Input &input = file.input();
+        file.input().stream.reset();
+        warn_of_mark(input, account.survey.byte_order_mark || account.byte_order_mark_dropped);
+        if (account.survey.first_odd && !request.normalize)
+            throw Failure{cannot_keep, joined(at_line(input, *account.survey.first_odd),
+                                              ": a rewrite would not keep it as it is; "
+                                              "nothing written (--normalize accepts the rewrite)")};
+    }
 };
 
-Edit start_edit(const Request &request)
+void finish_edit(const Request &request, Edit &edit)
 {
-    Input input = read_input(request.file);
-    ListFile file = read_list_file(input.bytes, input.stream.get(), request.normalize);
-    input.stream.reset();
-    warn_of_mark(input, file.survey.byte_order_mark || file.byte_order_mark_dropped);
-    if (file.survey.first_odd && !request.normalize)
-        throw Failure{cannot_keep, joined(at_line(input, *file.survey.first_odd),
-                                          ": a rewrite would not keep it as it is; "
-                                          "nothing written (--normalize accepts the rewrite)")};
-    return Edit{std::move(input), std::move(file)};
-}
-
-void finish_edit(const Request &request, const Edit &edit)
-{
-    const std::string bytes = rewrite(edit.file.list, edit.file.survey.line_end);
-    if (bytes == edit.input.bytes)
+    const std::string bytes = rewrite(edit.account.list, edit.account.survey.line_end);
+    if (bytes == edit.file.input().bytes)
         return;
-    replace_file(request.file, bytes);
-    const Survey &account = edit.file.survey;
+    edit.file.replace(bytes);
+    if (edit.file.created())
+        note(joined("created ", in_quotes(request.file)));
+    const Survey &survey = edit.account.survey;
     if (request.normalize &&
-        (edit.file.byte_order_mark_dropped || account.lines_changed > 0 || account.lines_gone > 0))
-        note(joined("normalized: ", edit.file.byte_order_mark_dropped ? "byte-order mark dropped, " : "",
-                    plural(account.lines_changed, "line", "lines"), " changed, ",
-                    plural(account.lines_gone, "line", "lines"), " gone"));
+        (edit.account.byte_order_mark_dropped || survey.lines_changed > 0 || survey.lines_gone > 0))
+        note(joined("normalized: ", edit.account.byte_order_mark_dropped ? "byte-order mark dropped, " : "",
+                    plural(survey.lines_changed, "line", "lines"), " changed, ",
+                    plural(survey.lines_gone, "line", "lines"), " gone"));
 }
 
 // What a line of the file can hold and give back.
@@ -169,8 +175,8 @@ int run_add(const Request &request)
     if (ip.size() + 1 + name.size() > max_line_bytes)
         throw usage_error(joined("add: the line would be longer than ",
                                  std::to_string(max_line_bytes), " bytes"));
-    Edit edit = start_edit(request);
-    zel::ComputerList &list = edit.file.list;
+    Edit edit(request, true);
+    zel::ComputerList &list = edit.account.list;
     const auto at = list.find_ip(ip);
     if (!at && list.size() == max_computers)
         throw Failure{cannot_keep, joined("the list holds ", std::to_string(max_computers),
@@ -189,8 +195,8 @@ int run_add(const Request &request)
 
 int run_remove(const Request &request)
 {
-    Edit edit = start_edit(request);
-    zel::ComputerList &list = edit.file.list;
+    Edit edit(request, false);
+    zel::ComputerList &list = edit.account.list;
     int status = done;
     std::vector<std::string> removed;
     for (const std::string &wanted : request.operands) {

@@ -1,8 +1,12 @@
 #include "platform.hpp"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "failure.hpp"
 
@@ -11,18 +15,125 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+#include <aclapi.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 #endif
 
 namespace zelcomputers {
+
+namespace fs = std::filesystem;
 
 std::string reason(int error_number)
 {
     return std::strerror(error_number);
 }
 
+OpenFile &OpenFile::operator=(OpenFile &&other) noexcept
+{
+    if (this != &other)
+        reset(other.release());
+    return *this;
+}
+
+void OpenFile::reset(std::intptr_t native)
+{
+    close();
+    native_ = native;
+}
+
+std::intptr_t OpenFile::release()
+{
+    const std::intptr_t native = native_;
+    native_ = closed;
+    return native;
+}
+
+// The paths a stop removes: set only while their text is whole, read by
+// the signal handler.
+namespace {
+std::atomic<const fs::path::value_type *> stop_paths[2];
+fs::path stop_storage[2];
+} // namespace
+
+void StopGuard::remove_on_stop(Slot slot, const fs::path &path)
+{
+    stop_paths[slot].store(nullptr);
+    stop_storage[slot] = path;
+    stop_paths[slot].store(stop_storage[slot].c_str());
+}
+
+void StopGuard::forget(Slot slot)
+{
+    stop_paths[slot].store(nullptr);
+}
+
 #ifdef _WIN32
+
+namespace {
+
+HANDLE handle_of(const OpenFile &file)
+{
+    return reinterpret_cast<HANDLE>(file.native());
+}
+
+int last_error()
+{
+    return static_cast<int>(GetLastError());
+}
+
+// Names that open a device in any folder, whatever their extension.
+bool names_a_device(const fs::path &path)
+{
+    const std::wstring &whole = path.native();
+    if (whole.rfind(L"\\\\.\\", 0) == 0 || whole.rfind(L"//./", 0) == 0 ||
+        whole.rfind(L"\\\\?\\GLOBALROOT", 0) == 0)
+        return true;
+    std::wstring stem = path.filename().native();
+    stem = stem.substr(0, stem.find_first_of(L".:"));
+    while (!stem.empty() && stem.back() == L' ')
+        stem.pop_back();
+    for (wchar_t &c : stem)
+        c = static_cast<wchar_t>(towupper(c));
+    static const wchar_t *const devices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t *device : devices)
+        if (stem == device)
+            return true;
+    return stem.size() == 4 && (stem.rfind(L"COM", 0) == 0 || stem.rfind(L"LPT", 0) == 0) &&
+           stem[3] >= L'0' && stem[3] <= L'9';
+}
+
+std::uint64_t joined(DWORD high, DWORD low)
+{
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+int open_handle(const fs::path &path, DWORD access, DWORD disposition, DWORD flags, OpenFile &file)
+{
+    const HANDLE handle = CreateFileW(path.c_str(), access,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, disposition, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return last_error();
+    file.reset(reinterpret_cast<std::intptr_t>(handle));
+    return 0;
+}
+
+} // namespace
+
+int OpenFile::close()
+{
+    if (native_ == closed)
+        return 0;
+    const BOOL closed_well = CloseHandle(reinterpret_cast<HANDLE>(release()));
+    return closed_well ? 0 : last_error();
+}
 
 std::filesystem::path system_path(const std::string &path)
 {
@@ -67,7 +178,363 @@ void set_binary(std::FILE *stream)
     _setmode(_fileno(stream), _O_BINARY);
 }
 
+std::string system_reason(int code)
+{
+    return std::system_category().message(code);
+}
+
+bool is_missing(int code)
+{
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+bool is_existing(int code)
+{
+    return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+}
+
+int facts_of(const fs::path &path, FileFacts &facts)
+{
+    if (names_a_device(path)) {
+        facts = FileFacts{};
+        facts.not_regular = "a device";
+        return 0;
+    }
+    // Leave to read the facts only. Folders open with backup semantics.
+    OpenFile file;
+    if (const int error =
+            open_handle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, file))
+        return error;
+    return facts_of(file, facts);
+}
+
+int facts_of(const OpenFile &file, FileFacts &facts)
+{
+    facts = FileFacts{};
+    if (GetFileType(handle_of(file)) != FILE_TYPE_DISK) {
+        facts.not_regular = "a device";
+        return 0;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandle(handle_of(file), &info) ||
+        !GetFileInformationByHandleEx(handle_of(file), FileBasicInfo, &basic, sizeof basic))
+        return last_error();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        facts.not_regular = "a folder";
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
+        facts.not_regular = "a device";
+    facts.links = info.nNumberOfLinks;
+    facts.volume = info.dwVolumeSerialNumber;
+    facts.index = joined(info.nFileIndexHigh, info.nFileIndexLow);
+    facts.size = joined(info.nFileSizeHigh, info.nFileSizeLow);
+    facts.modified = basic.LastWriteTime.QuadPart;
+    facts.changed = basic.ChangeTime.QuadPart;
+    facts.read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    facts.mode = info.dwFileAttributes;
+    return 0;
+}
+
+int open_to_edit(const fs::path &path, OpenFile &file)
+{
+    return open_handle(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, file);
+}
+
+int create_to_edit(const fs::path &path, OpenFile &file)
+{
+    return open_handle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, file);
+}
+
+int EditLock::try_take(const fs::path &target, const OpenFile &, bool &taken)
+{
+    release();
+    // The folder as the system resolves it (links, short names, drive
+    // letters), then the name, in capitals: one text for one list.
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(L".");
+    OpenFile folder_file;
+    if (const int error = open_handle(folder, FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, folder_file))
+        return error;
+    wchar_t resolved[32768];
+    const DWORD length = GetFinalPathNameByHandleW(handle_of(folder_file), resolved, 32768, 0);
+    if (length == 0 || length >= 32768)
+        return last_error();
+    std::wstring whole(resolved, length);
+    whole += L'\\';
+    whole += target.filename().native();
+    CharUpperBuffW(whole.data(), static_cast<DWORD>(whole.size()));
+    // A mutex name holds no backslash and is short: a hash of the text.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (wchar_t c : whole)
+        hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ull;
+    wchar_t name[64];
+    // Global: the same for every session of the machine.
+    swprintf(name, 64, L"Global\\zelcomputers-%016llx", static_cast<unsigned long long>(hash));
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    if (mutex == nullptr)
+        return last_error();
+    // An abandoned mutex is one whose holder died: free to take.
+    const DWORD waited = WaitForSingleObject(mutex, 0);
+    taken = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    if (!taken) {
+        CloseHandle(mutex);
+        return waited == WAIT_TIMEOUT ? 0 : last_error();
+    }
+    mutex_ = reinterpret_cast<std::intptr_t>(mutex);
+    return 0;
+}
+
+void EditLock::release()
+{
+    if (mutex_ == 0)
+        return;
+    const HANDLE mutex = reinterpret_cast<HANDLE>(mutex_);
+    mutex_ = 0;
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+
+void pause_briefly()
+{
+    Sleep(10);
+}
+
+int read_some(const OpenFile &file, char *buffer, std::size_t size, std::size_t &got)
+{
+    DWORD read = 0;
+    if (!ReadFile(handle_of(file), buffer, static_cast<DWORD>(size), &read, nullptr))
+        return last_error();
+    got = read;
+    return 0;
+}
+
+int make_scratch(const fs::path &folder, OpenFile &file, fs::path &name)
+{
+    wchar_t made[MAX_PATH + 1];
+    if (GetTempFileNameW(folder.empty() ? L"." : folder.c_str(), L"zel", 0, made) == 0)
+        return last_error();
+    // Leave to give it the list's owner and ACL.
+    const DWORD access = GENERIC_WRITE | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
+    if (const int error = open_handle(made, access, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, file)) {
+        DeleteFileW(made);
+        return error;
+    }
+    name = made;
+    return 0;
+}
+
+int write_all(const OpenFile &file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        DWORD wrote = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        if (!WriteFile(handle_of(file), bytes.data(), chunk, &wrote, nullptr))
+            return last_error();
+        bytes.remove_prefix(wrote);
+    }
+    return 0;
+}
+
+int sync(const OpenFile &file)
+{
+    return FlushFileBuffers(handle_of(file)) ? 0 : last_error();
+}
+
+int keep_owner(const OpenFile &original, const FileFacts &, const OpenFile &scratch)
+{
+    PSID owner = nullptr, group = nullptr;
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const SECURITY_INFORMATION parts =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD error = GetSecurityInfo(handle_of(original), SE_FILE_OBJECT, parts, &owner, &group, &acl,
+                                  nullptr, &descriptor);
+    if (error != ERROR_SUCCESS)
+        return static_cast<int>(error);
+    // An ACL that inherits from the folder goes on inheriting.
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    error = SetSecurityInfo(handle_of(scratch), SE_FILE_OBJECT,
+                            parts | (control & SE_DACL_PROTECTED ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION),
+                            owner, group, acl, nullptr);
+    LocalFree(descriptor);
+    return static_cast<int>(error);
+}
+
+int keep_the_rest(const OpenFile &, const FileFacts &facts, const OpenFile &scratch)
+{
+    // The attributes Windows has for permission bits (read-only files are
+    // refused before this).
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = facts.mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                         FILE_ATTRIBUTE_ARCHIVE |
+                                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (basic.FileAttributes == 0)
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(handle_of(scratch), FileBasicInfo, &basic, sizeof basic)
+               ? 0
+               : last_error();
+}
+
+int replace(const fs::path &from, const fs::path &to, const FileFacts &)
+{
+    for (int tries = 0;; ++tries) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return 0;
+        const int error = last_error();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || tries == 150)
+            return error;
+        Sleep(10);
+    }
+}
+
+int remove_file(const fs::path &path)
+{
+    return DeleteFileW(path.c_str()) ? 0 : last_error();
+}
+
+void sync_folder(const fs::path &)
+{
+}
+
+namespace {
+
+constexpr int stops[] = {SIGINT, SIGTERM, SIGBREAK};
+void (*previous_stops[3])(int);
+
+extern "C" void on_stop(int signal_number)
+{
+    for (auto &path : stop_paths)
+        if (const wchar_t *name = path.load())
+            DeleteFileW(name);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+} // namespace
+
+StopGuard::StopGuard()
+{
+    for (int i = 0; i < 3; ++i)
+        previous_stops[i] = std::signal(stops[i], on_stop);
+}
+
+StopGuard::~StopGuard()
+{
+    forget(scratch);
+    forget(created);
+    for (int i = 0; i < 3; ++i)
+        std::signal(stops[i], previous_stops[i]);
+}
+
+HoldStops::HoldStops() = default;
+HoldStops::~HoldStops() = default;
+
 #else
+
+namespace {
+
+int descriptor_of(const OpenFile &file)
+{
+    return static_cast<int>(file.native());
+}
+
+const char *kind_of(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return nullptr;
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+std::int64_t nanoseconds(const timespec &time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+void fill(const struct stat &status, FileFacts &facts)
+{
+    facts = FileFacts{};
+    facts.not_regular = kind_of(status.st_mode);
+    facts.links = status.st_nlink;
+    facts.volume = status.st_dev;
+    facts.index = status.st_ino;
+    facts.size = static_cast<std::uint64_t>(status.st_size);
+    facts.modified = nanoseconds(status.st_mtim);
+    facts.changed = nanoseconds(status.st_ctim);
+    facts.read_only = (status.st_mode & 0222) == 0;
+    facts.owner = status.st_uid;
+    facts.group = status.st_gid;
+    facts.mode = status.st_mode & 07777;
+}
+
+int open_descriptor(const fs::path &path, int flags, OpenFile &file)
+{
+    const int fd = open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    file.reset(fd);
+    return 0;
+}
+
+#ifdef __linux__
+// Every extended attribute, the ACL (system.posix_acl_access) among them.
+// One the new file has already (a label it was given anyway) is left.
+int copy_attributes(int from, int to)
+{
+    const ssize_t listed = flistxattr(from, nullptr, 0);
+    if (listed <= 0)
+        return listed < 0 && errno != ENOTSUP ? errno : 0;
+    std::vector<char> names(static_cast<std::size_t>(listed));
+    const ssize_t length = flistxattr(from, names.data(), names.size());
+    if (length < 0)
+        return errno;
+    std::vector<char> value, present;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(length);) {
+        const char *name = names.data() + at;
+        at += std::strlen(name) + 1;
+        const ssize_t size = fgetxattr(from, name, nullptr, 0);
+        if (size < 0)
+            return errno;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = fgetxattr(from, name, value.data(), value.size());
+        if (got < 0)
+            return errno;
+        value.resize(static_cast<std::size_t>(got));
+        present.resize(value.size());
+        if (fgetxattr(to, name, present.data(), present.size()) == got && present == value)
+            continue;
+        if (fsetxattr(to, name, value.data(), value.size(), 0) != 0)
+            return errno;
+    }
+    return 0;
+}
+#else
+int copy_attributes(int, int)
+{
+    return 0;
+}
+#endif
+
+} // namespace
+
+int OpenFile::close()
+{
+    if (native_ == closed)
+        return 0;
+    return ::close(static_cast<int>(release())) == 0 ? 0 : errno;
+}
 
 std::filesystem::path system_path(const std::string &path)
 {
@@ -92,6 +559,229 @@ std::FILE *scratch_stream()
 
 void set_binary(std::FILE *)
 {
+}
+
+std::string system_reason(int code)
+{
+    return reason(code);
+}
+
+bool is_missing(int code)
+{
+    return code == ENOENT;
+}
+
+bool is_existing(int code)
+{
+    return code == EEXIST;
+}
+
+int facts_of(const fs::path &path, FileFacts &facts)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return errno;
+    fill(status, facts);
+    return 0;
+}
+
+int facts_of(const OpenFile &file, FileFacts &facts)
+{
+    struct stat status;
+    if (fstat(descriptor_of(file), &status) != 0)
+        return errno;
+    fill(status, facts);
+    return 0;
+}
+
+int open_to_edit(const fs::path &path, OpenFile &file)
+{
+    // Not waiting to open a FIFO that took the file's place; what was
+    // opened is refused unless it is a regular file, which then reads as
+    // any other.
+    if (const int error = open_descriptor(path, O_RDWR | O_NONBLOCK, file))
+        return error;
+    const int flags = fcntl(descriptor_of(file), F_GETFL);
+    if (flags < 0 || fcntl(descriptor_of(file), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return errno;
+    return 0;
+}
+
+int create_to_edit(const fs::path &path, OpenFile &file)
+{
+    return open_descriptor(path, O_RDWR | O_CREAT | O_EXCL, file);
+}
+
+int EditLock::try_take(const fs::path &, const OpenFile &list, bool &taken)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    // A lock of the open file, where Linux has them: no other descriptor's
+    // close in this process can drop it.
+#ifdef F_OFD_SETLK
+    int result = fcntl(descriptor_of(list), F_OFD_SETLK, &lock);
+    if (result != 0 && errno == EINVAL)
+        result = fcntl(descriptor_of(list), F_SETLK, &lock);
+#else
+    const int result = fcntl(descriptor_of(list), F_SETLK, &lock);
+#endif
+    taken = result == 0;
+    if (taken || errno == EACCES || errno == EAGAIN)
+        return 0;
+    return errno;
+}
+
+// The lock goes with the list's descriptor.
+void EditLock::release()
+{
+}
+
+void pause_briefly()
+{
+    const timespec pause{0, 10000000};
+    nanosleep(&pause, nullptr);
+}
+
+int read_some(const OpenFile &file, char *buffer, std::size_t size, std::size_t &got)
+{
+    for (;;) {
+        const ssize_t result = read(descriptor_of(file), buffer, size);
+        if (result >= 0) {
+            got = static_cast<std::size_t>(result);
+            return 0;
+        }
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+int make_scratch(const fs::path &folder, OpenFile &file, fs::path &name)
+{
+    std::string made = (folder / ".zelXXXXXX").native();
+    const int fd = mkstemp(made.data());
+    if (fd < 0)
+        return errno;
+    file.reset(fd);
+    name = made;
+    return 0;
+}
+
+int write_all(const OpenFile &file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t wrote = write(descriptor_of(file), bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return wrote < 0 ? errno : EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return 0;
+}
+
+int sync(const OpenFile &file)
+{
+    return fsync(descriptor_of(file)) == 0 ? 0 : errno;
+}
+
+int keep_owner(const OpenFile &, const FileFacts &original, const OpenFile &scratch)
+{
+    FileFacts made;
+    if (const int error = facts_of(scratch, made))
+        return error;
+    if (made.owner == original.owner && made.group == original.group)
+        return 0;
+    return fchown(descriptor_of(scratch), original.owner, original.group) == 0 ? 0 : errno;
+}
+
+int keep_the_rest(const OpenFile &original, const FileFacts &facts, const OpenFile &scratch)
+{
+    // The mode last: an ACL written before it sets the group bits the same.
+    if (const int error = copy_attributes(descriptor_of(original), descriptor_of(scratch)))
+        return error;
+    return fchmod(descriptor_of(scratch), facts.mode) == 0 ? 0 : errno;
+}
+
+int replace(const fs::path &from, const fs::path &to, const FileFacts &)
+{
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int remove_file(const fs::path &path)
+{
+    return unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+void sync_folder(const fs::path &folder)
+{
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        ::close(fd);
+    }
+}
+
+namespace {
+
+constexpr int stops[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previous_stops[3];
+sigset_t held_stops;
+
+extern "C" void on_stop(int signal_number)
+{
+    const int saved = errno;
+    for (auto &path : stop_paths)
+        if (const char *name = path.load())
+            unlink(name);
+    // The handler is reset on entry and the signal not blocked: this
+    // ends the process as the signal does.
+    raise(signal_number);
+    errno = saved;
+}
+
+sigset_t stop_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int stop : stops)
+        sigaddset(&set, stop);
+    return set;
+}
+
+} // namespace
+
+StopGuard::StopGuard()
+{
+    struct sigaction action {};
+    action.sa_handler = on_stop;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 3; ++i) {
+        sigaction(stops[i], nullptr, &previous_stops[i]);
+        // A stop the caller chose to ignore (nohup) stays ignored.
+        if (previous_stops[i].sa_handler != SIG_IGN)
+            sigaction(stops[i], &action, nullptr);
+    }
+}
+
+StopGuard::~StopGuard()
+{
+    forget(scratch);
+    forget(created);
+    for (int i = 0; i < 3; ++i)
+        sigaction(stops[i], &previous_stops[i], nullptr);
+}
+
+HoldStops::HoldStops()
+{
+    const sigset_t set = stop_set();
+    sigprocmask(SIG_BLOCK, &set, &held_stops);
+}
+
+HoldStops::~HoldStops()
+{
+    sigprocmask(SIG_SETMASK, &held_stops, nullptr);
 }
 
 #endif
