@@ -22,7 +22,7 @@ for folder in one the-second-folder; do
         cd "$root/$folder"
         build build/deb linux-deb
         cmake --build build/deb --target package >/dev/null
-        build build/zip mingw-x86_64
+        build build/zip mingw-i686
         cmake --build build/zip --target package >/dev/null
         build build/static linux -DBUILD_SHARED_LIBS=OFF
     )
