@@ -157,9 +157,9 @@ void finish_edit(const Request &request, Edit &edit)
 void check_field(const char *what, const std::string &text)
 {
     if (text.empty())
-        throw usage_error(std::string("add: the ") + what + " is empty");
+        throw usage_error(joined("add: the ", what, " is empty"));
     if (text.find_first_of("\t\r\n") != std::string::npos)
-        throw usage_error(std::string("add: the ") + what + " holds a TAB, CR or LF");
+        throw usage_error(joined("add: the ", what, " holds a TAB, CR or LF"));
 }
 
 int run_add(const Request &request)
