@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "failure.hpp"
 
@@ -93,6 +94,23 @@ double parse_seconds(const std::string &value)
     return seconds;
 }
 
+// The value of an option that takes one, given as --OPTION=VALUE or as
+// --OPTION VALUE (then i moves on to it); none when argv[i] is another.
+std::optional<std::string> value_of(std::string_view option, const char *values, int argc,
+                                    char **argv, int &i)
+{
+    const std::string_view arg = argv[i];
+    if (arg == option) {
+        if (i + 1 >= argc)
+            throw usage_error(joined("option ", in_quotes(option), " needs a value (", values, ")"));
+        return argv[++i];
+    }
+    if (arg.size() > option.size() && arg.substr(0, option.size()) == option &&
+        arg[option.size()] == '=')
+        return std::string(arg.substr(option.size() + 1));
+    return std::nullopt;
+}
+
 } // namespace
 
 Request parse_command_line(int argc, char **argv)
@@ -112,18 +130,10 @@ Request parse_command_line(int argc, char **argv)
             seen.version = true;
         } else if (arg == "--normalize") {
             seen.normalize = true;
-        } else if (arg == "--format") {
-            if (i + 1 >= argc)
-                throw usage_error("option '--format' needs a value (text, tsv or json)");
-            seen.format = argv[++i];
-        } else if (arg.rfind("--format=", 0) == 0) {
-            seen.format = arg.substr(9);
-        } else if (arg == "--wait") {
-            if (i + 1 >= argc)
-                throw usage_error("option '--wait' needs a value (seconds)");
-            seen.wait = argv[++i];
-        } else if (arg.rfind("--wait=", 0) == 0) {
-            seen.wait = arg.substr(7);
+        } else if (auto format = value_of("--format", "text, tsv or json", argc, argv, i)) {
+            seen.format = std::move(format);
+        } else if (auto wait = value_of("--wait", "seconds", argc, argv, i)) {
+            seen.wait = std::move(wait);
         } else {
             throw usage_error(joined("unknown option ", in_quotes(arg)));
         }
