@@ -204,8 +204,8 @@ ListFile read_list_file(std::string_view bytes, std::FILE *stream, bool normaliz
 std::string rewrite(const zel::ComputerList &list, LineEnd end)
 {
     // The line is the list's own (IP address, TAB, name); its end and
-    // which computers have one are the file's. ComputerList::write cannot
-    // say either: it ends every line in LF and writes every computer.
+    // which computers have one are the file's, which ComputerList::write
+    // does not know: it ends every line in LF and writes every computer.
     std::ostringstream text;
     for (const zel::Computer &computer : list.view())
         if (!computer.name.empty() && !computer.ip.empty()) // else a line the reader skips

@@ -1,7 +1,7 @@
 // The things POSIX and Windows do differently for the tool: its streams,
 // and the file operations of an edit. One interface for both, made by
 // platform_posix.cpp or platform_windows.cpp (what they share is in
-// platform.cpp); no other file of the tool has an #ifdef.
+// platform.cpp); no other file of the tool tells the two apart.
 #pragma once
 
 #include <cstdint>
