@@ -34,7 +34,7 @@ bool same_as_written(const zel::ComputerList &read, const zel::ComputerList &wri
     for (const zel::Computer &computer : written) {
         if (computer.name.empty() || computer.ip.empty())
             continue;
-        if (at == read.size() || read[at].ip != computer.ip || read[at].name != computer.name)
+        if (at == read.size() || read[at] != computer)
             return false;
         ++at;
     }

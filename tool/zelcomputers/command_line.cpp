@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "failure.hpp"
 
@@ -74,7 +75,7 @@ Format parse_format(const std::string &value)
         return Format::tsv;
     if (value == "json")
         return Format::json;
-    throw usage_error("unknown format '" + value + "' (text, tsv or json)");
+    throw usage_error(joined("unknown format ", in_quotes(value), " (text, tsv or json)"));
 }
 
 // How long an edit waits for another: 0 up to a day, fractions allowed.
@@ -88,8 +89,26 @@ double parse_seconds(const std::string &value)
         used = 0;
     }
     if (value.empty() || used != value.size() || !(seconds >= 0 && seconds <= 86400))
-        throw usage_error("option '--wait' takes seconds from 0 to 86400, not '" + value + "'");
+        throw usage_error(
+            joined("option '--wait' takes seconds from 0 to 86400, not ", in_quotes(value)));
     return seconds;
+}
+
+// The value of an option that takes one, given as --OPTION=VALUE or as
+// --OPTION VALUE (then i moves on to it); none when argv[i] is another.
+std::optional<std::string> value_of(std::string_view option, const char *values, int argc,
+                                    char **argv, int &i)
+{
+    const std::string_view arg = argv[i];
+    if (arg == option) {
+        if (i + 1 >= argc)
+            throw usage_error(joined("option ", in_quotes(option), " needs a value (", values, ")"));
+        return argv[++i];
+    }
+    if (arg.size() > option.size() && arg.substr(0, option.size()) == option &&
+        arg[option.size()] == '=')
+        return std::string(arg.substr(option.size() + 1));
+    return std::nullopt;
 }
 
 } // namespace
@@ -111,20 +130,12 @@ Request parse_command_line(int argc, char **argv)
             seen.version = true;
         } else if (arg == "--normalize") {
             seen.normalize = true;
-        } else if (arg == "--format") {
-            if (i + 1 >= argc)
-                throw usage_error("option '--format' needs a value (text, tsv or json)");
-            seen.format = argv[++i];
-        } else if (arg.rfind("--format=", 0) == 0) {
-            seen.format = arg.substr(9);
-        } else if (arg == "--wait") {
-            if (i + 1 >= argc)
-                throw usage_error("option '--wait' needs a value (seconds)");
-            seen.wait = argv[++i];
-        } else if (arg.rfind("--wait=", 0) == 0) {
-            seen.wait = arg.substr(7);
+        } else if (auto format = value_of("--format", "text, tsv or json", argc, argv, i)) {
+            seen.format = std::move(format);
+        } else if (auto wait = value_of("--wait", "seconds", argc, argv, i)) {
+            seen.wait = std::move(wait);
         } else {
-            throw usage_error("unknown option '" + arg + "'");
+            throw usage_error(joined("unknown option ", in_quotes(arg)));
         }
     }
 
@@ -140,31 +151,31 @@ Request parse_command_line(int argc, char **argv)
     }
     if (words[0] == "help") {
         if (words.size() > 2)
-            throw usage_error("help: unexpected operand '" + words[2] + "'");
+            throw usage_error(joined("help: unexpected operand ", in_quotes(words[2])));
         if (words.size() == 2) {
             const CommandInfo *about = lookup(words[1]);
             if (about == nullptr)
-                throw usage_error("unknown command '" + words[1] + "'");
+                throw usage_error(joined("unknown command ", in_quotes(words[1])));
             request.help_on = about->command;
         }
         return request;
     }
     const CommandInfo *info = lookup(words[0]);
     if (info == nullptr)
-        throw usage_error("unknown command '" + words[0] + "'");
+        throw usage_error(joined("unknown command ", in_quotes(words[0])));
     if (seen.help) {
         request.help_on = info->command;
         return request;
     }
     const std::string name(info->name);
     if (seen.version)
-        throw usage_error(name + ": option '--version' stands alone");
+        throw usage_error(joined(name, ": option '--version' stands alone"));
     if (seen.format && !info->takes_format)
-        throw usage_error(name + ": option '--format' does not apply here");
+        throw usage_error(joined(name, ": option '--format' does not apply here"));
     if (seen.normalize && !info->edits)
-        throw usage_error(name + ": option '--normalize' does not apply here");
+        throw usage_error(joined(name, ": option '--normalize' does not apply here"));
     if (seen.wait && !info->edits)
-        throw usage_error(name + ": option '--wait' does not apply here");
+        throw usage_error(joined(name, ": option '--wait' does not apply here"));
 
     request.command = info->command;
     if (seen.format)
@@ -174,20 +185,20 @@ Request parse_command_line(int argc, char **argv)
         request.wait_seconds = parse_seconds(*seen.wait);
 
     if (words.size() < 2)
-        throw usage_error(name + ": missing FILE");
+        throw usage_error(joined(name, ": missing FILE"));
     request.file = words[1];
     if (request.file == "-" && !info->stdin_allowed)
-        throw usage_error(name + ": FILE must be a file, not standard input");
+        throw usage_error(joined(name, ": FILE must be a file, not standard input"));
     request.operands.assign(words.begin() + 2, words.end());
     if (request.operands.size() < info->min_operands) {
         const char *missing = info->command == Command::add
                                   ? (request.operands.empty() ? "IP" : "NAME")
                                   : "COMPUTER";
-        throw usage_error(name + ": missing " + missing);
+        throw usage_error(joined(name, ": missing ", missing));
     }
     if (request.operands.size() > info->max_operands)
-        throw usage_error(name + ": unexpected operand '" +
-                          request.operands[info->max_operands] + "'");
+        throw usage_error(joined(name, ": unexpected operand ",
+                                 in_quotes(request.operands[info->max_operands])));
     return request;
 }
 

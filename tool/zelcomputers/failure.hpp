@@ -1,6 +1,7 @@
 // How the tool stops: an exit status and the one line that explains it.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,9 @@ inline std::string in_quotes(std::string_view text)
 }
 
 // The C library's reason for errno (or for a code given).
-std::string reason(int error_number);
+inline std::string reason(int error_number)
+{
+    return std::strerror(error_number);
+}
 
 } // namespace zelcomputers

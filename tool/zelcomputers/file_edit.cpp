@@ -11,6 +11,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Every refusal of an edit names what could not be done to which file.
+Failure cannot(const char *what, const std::string &label, std::string_view why)
+{
+    return Failure{trouble, joined("cannot ", what, " ", in_quotes(label), ": ", why)};
+}
+
 // The file to replace: a link's target, so the link stays a link.
 fs::path target_of(const std::string &path)
 {
@@ -19,7 +25,7 @@ fs::path target_of(const std::string &path)
     if (fs::is_symlink(given, error)) {
         fs::path target = fs::canonical(given, error);
         if (error)
-            throw Failure{trouble, "cannot edit '" + path + "': " + error.message()};
+            throw cannot("edit", path, error.message());
         return target;
     }
     return given;
@@ -29,15 +35,15 @@ fs::path target_of(const std::string &path)
 // writing and again once it is open.
 void refuse_unless_editable(const std::string &label, const FileFacts &facts)
 {
-    const std::string start = "cannot edit '" + label + "': ";
     if (facts.not_regular)
-        throw Failure{trouble, start + "it is " + facts.not_regular +
-                                   ", not a regular file; nothing written"};
+        throw cannot("edit", label,
+                     joined("it is ", facts.not_regular, ", not a regular file; nothing written"));
     if (facts.links > 1)
-        throw Failure{trouble, start + "it has " + std::to_string(facts.links) +
-                                   " hard links, which a rewrite would part; nothing written"};
+        throw cannot("edit", label,
+                     joined("it has ", std::to_string(facts.links),
+                            " hard links, which a rewrite would part; nothing written"));
     if (facts.read_only)
-        throw Failure{trouble, start + "it is read-only; nothing written"};
+        throw cannot("edit", label, "it is read-only; nothing written");
 }
 
 // Missing files in the C library's words, as everywhere else in the tool.
@@ -109,13 +115,13 @@ void ListEdit::lock(double wait_seconds, bool create)
     auto wait_for_lock = [&] {
         for (bool taken = false;;) {
             if (const int error = lock_.try_take(target_, list_, taken))
-                throw Failure{trouble, "cannot lock '" + label + "': " + system_reason(error)};
+                throw cannot("lock", label, system_reason(error));
             if (taken)
                 return;
             if (std::chrono::steady_clock::now() >= deadline)
-                throw Failure{trouble, "cannot edit '" + label +
-                                           "': another zelcomputers is editing it (waited " +
-                                           seconds(wait_seconds) + " s, see --wait); nothing written"};
+                throw cannot("edit", label,
+                             joined("another zelcomputers is editing it (waited ",
+                                    seconds(wait_seconds), " s, see --wait); nothing written"));
             pause_briefly();
         }
     };
@@ -130,18 +136,18 @@ void ListEdit::lock(double wait_seconds, bool create)
             if (is_existing(error))
                 continue; // another edit made it first: edit that one
             if (error != 0)
-                throw Failure{trouble, "cannot create '" + label + "': " + system_reason(error)};
+                throw cannot("create", label, system_reason(error));
             created_ = true;
         } else {
             if (error != 0)
-                throw Failure{trouble, "cannot open '" + label + "': " + words_for(error)};
+                throw cannot("open", label, words_for(error));
             refuse_unless_editable(label, named);
             if ((error = open_to_edit(target_, list_)) != 0)
-                throw Failure{trouble, "cannot edit '" + label + "': " + system_reason(error)};
+                throw cannot("edit", label, system_reason(error));
         }
         FileFacts opened;
         if ((error = facts_of(list_, opened)) != 0)
-            throw Failure{trouble, "cannot edit '" + label + "': " + system_reason(error)};
+            throw cannot("edit", label, system_reason(error));
         if (created_)
             made_ = opened;
         // The umask may make a new list read-only: this edit may still
@@ -155,7 +161,7 @@ void ListEdit::lock(double wait_seconds, bool create)
         FileFacts now;
         if (facts_of(target_, now) == 0 && same_file(now, opened)) {
             if ((error = facts_of(list_, facts_)) != 0)
-                throw Failure{trouble, "cannot edit '" + label + "': " + system_reason(error)};
+                throw cannot("edit", label, system_reason(error));
             facts_.read_only = facts_.read_only && !created_;
             refuse_unless_editable(label, facts_);
             if (created_)
@@ -176,16 +182,17 @@ void ListEdit::read()
         return error != 0 ? -1 : static_cast<std::ptrdiff_t>(got);
     });
     if (error != 0)
-        throw Failure{trouble, "cannot read '" + input_.label + "': " + system_reason(error)};
+        throw cannot("read", input_.label, system_reason(error));
     if (input_.cut)
-        throw Failure{cannot_keep, input_.label + ": larger than " + std::to_string(max_input_bytes) +
-                                       " bytes, more than a list can keep whole; nothing written"};
+        throw Failure{cannot_keep,
+                      joined(input_.label, ": larger than ", std::to_string(max_input_bytes),
+                             " bytes, more than a list can keep whole; nothing written")};
     input_.stream = stream_of_bytes(input_.bytes, input_.label);
 }
 
 void ListEdit::replace(std::string_view bytes)
 {
-    const std::string start = "cannot write '" + input_.label + "': ";
+    auto cannot_write = [this](std::string_view why) { return cannot("write", input_.label, why); };
     Scratch scratch{stops_, {}, {}};
     int error;
     {
@@ -195,23 +202,23 @@ void ListEdit::replace(std::string_view bytes)
             stops_.remove_on_stop(StopGuard::scratch, scratch.name);
     }
     if (error != 0)
-        throw Failure{trouble, start + "cannot make a file in its folder: " + system_reason(error)};
+        throw cannot_write(joined("cannot make a file in its folder: ", system_reason(error)));
     // Owner first: changing it may clear the set-ID bits the mode sets.
     if ((error = keep_owner(list_, facts_, scratch.file)) != 0)
-        throw Failure{trouble, start + "the new file cannot have its owner and group: " +
-                                   system_reason(error) + "; nothing written"};
+        throw cannot_write(joined("the new file cannot have its owner and group: ",
+                                  system_reason(error), "; nothing written"));
     if ((error = keep_the_rest(list_, facts_, scratch.file)) != 0)
-        throw Failure{trouble, start + "the new file cannot have its mode and attributes: " +
-                                   system_reason(error) + "; nothing written"};
+        throw cannot_write(joined("the new file cannot have its mode and attributes: ",
+                                  system_reason(error), "; nothing written"));
     if ((error = write_all(scratch.file, bytes)) != 0 || (error = sync(scratch.file)) != 0 ||
         (error = scratch.file.close()) != 0)
-        throw Failure{trouble, start + system_reason(error)};
+        throw cannot_write(system_reason(error));
 
     // Only other programs can change the list under the lock.
     FileFacts named, open_now;
     if (facts_of(target_, named) != 0 || !same_file(named, facts_) ||
         facts_of(list_, open_now) != 0 || !same_content(open_now, facts_))
-        throw Failure{trouble, start + "changed while editing; nothing written"};
+        throw cannot_write("changed while editing; nothing written");
     if (!lock_is_on_the_list)
         list_.close();
     {
@@ -225,7 +232,7 @@ void ListEdit::replace(std::string_view bytes)
         }
     }
     if (error != 0)
-        throw Failure{trouble, start + system_reason(error)};
+        throw cannot_write(system_reason(error));
     sync_folder(folder_);
 }
 

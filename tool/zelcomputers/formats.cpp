@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-
-#include "list_file.hpp"
+#include <sstream>
+#include <utility>
 
 namespace zelcomputers {
 namespace {
@@ -153,10 +153,13 @@ void print_computers(std::FILE *out, Format format, const std::vector<zel::Compu
         }
         break;
     }
-    case Format::tsv:
+    case Format::tsv: {
+        std::ostringstream lines;
         for (const zel::Computer &computer : computers)
-            append_line(text, computer);
+            lines << computer << '\n';
+        text = std::move(lines).str();
         break;
+    }
     case Format::json:
         if (computers.empty()) {
             text = "[]\n";

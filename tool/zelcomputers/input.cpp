@@ -16,7 +16,7 @@ void read_all(std::FILE *stream, Input &input)
         return static_cast<std::ptrdiff_t>(std::fread(block, 1, size, stream));
     });
     if (std::ferror(stream))
-        throw Failure{trouble, "cannot read '" + input.label + "': " + reason(errno)};
+        throw Failure{trouble, joined("cannot read ", in_quotes(input.label), ": ", reason(errno))};
     // What was read of a cut line would be a computer the file does not
     // hold: the library sees whole lines only.
     if (input.cut) {
@@ -30,11 +30,10 @@ void read_all(std::FILE *stream, Input &input)
 FilePtr stream_of_bytes(const std::string &bytes, const std::string &label)
 {
     FilePtr scratch(scratch_stream());
-    if (!scratch)
-        throw Failure{trouble, "cannot make a scratch copy of '" + label + "': " + reason(errno)};
-    if (std::fwrite(bytes.data(), 1, bytes.size(), scratch.get()) != bytes.size() ||
+    if (!scratch || std::fwrite(bytes.data(), 1, bytes.size(), scratch.get()) != bytes.size() ||
         std::fflush(scratch.get()) != 0 || std::fseek(scratch.get(), 0, SEEK_SET) != 0)
-        throw Failure{trouble, "cannot make a scratch copy of '" + label + "': " + reason(errno)};
+        throw Failure{trouble, joined("cannot make a scratch copy of ", in_quotes(label), ": ",
+                                      reason(errno))};
     return scratch;
 }
 
@@ -51,10 +50,11 @@ Input read_input(const std::string &operand)
         std::error_code ignored;
         // Some C libraries open a folder and fail only on reading it.
         if (std::filesystem::is_directory(system_path(operand), ignored))
-            throw Failure{trouble, "cannot open '" + operand + "': " + reason(EISDIR)};
+            throw Failure{trouble,
+                          joined("cannot open ", in_quotes(operand), ": ", reason(EISDIR))};
         file.reset(open_for_reading(operand));
         if (!file)
-            throw Failure{trouble, "cannot open '" + operand + "': " + reason(errno)};
+            throw Failure{trouble, joined("cannot open ", in_quotes(operand), ": ", reason(errno))};
         read_all(file.get(), input);
     }
     // The library reads a stream of its own: the file again from its start

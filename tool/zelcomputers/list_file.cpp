@@ -1,6 +1,8 @@
 #include "list_file.hpp"
 
 #include <cstring>
+#include <sstream>
+#include <utility>
 
 #include "ZelCommon.h"
 #include "failure.hpp"
@@ -199,21 +201,16 @@ ListFile read_list_file(std::string_view bytes, std::FILE *stream, bool normaliz
     return ListFile{std::move(account), std::move(list), mark_dropped};
 }
 
-void append_line(std::string &text, const zel::Computer &computer, LineEnd end)
-{
-    text += computer.ip;
-    text += tab;
-    text += computer.name;
-    text += end == LineEnd::crlf ? "\r\n" : "\n";
-}
-
 std::string rewrite(const zel::ComputerList &list, LineEnd end)
 {
-    std::string text;
-    for (const zel::Computer &computer : list)
+    // The line is the list's own (IP address, TAB, name); its end and
+    // which computers have one are the file's, which ComputerList::write
+    // does not know: it ends every line in LF and writes every computer.
+    std::ostringstream text;
+    for (const zel::Computer &computer : list.view())
         if (!computer.name.empty() && !computer.ip.empty()) // else a line the reader skips
-            append_line(text, computer, end);
-    return text;
+            text << computer << (end == LineEnd::crlf ? "\r\n" : "\n");
+    return std::move(text).str();
 }
 
 } // namespace zelcomputers

@@ -66,7 +66,4 @@ ListFile read_list_file(std::string_view bytes, std::FILE *stream, bool normaliz
 // the line end; a computer with an empty text has no line.
 std::string rewrite(const zel::ComputerList &list, LineEnd end);
 
-// A computer's line: IP address, TAB, name, the line end.
-void append_line(std::string &text, const zel::Computer &computer, LineEnd end = LineEnd::lf);
-
 } // namespace zelcomputers

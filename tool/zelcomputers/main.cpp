@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <cstdint>
 #include <exception>
 #include <memory>
 #include <new>
@@ -110,13 +109,10 @@ int run_image(const Request &request)
     // Any input, a pipe too: its bytes are known, and so the most its image
     // can need.
     const zel::FlatImage image = zel::flat_image(input.stream.get(), input.bytes.size());
-    const ZelComputerList &list = image.list();
+    const zel::ComputerView computers = image.view();
     std::printf("flat image: %s, %s\n", plural(image.size(), "byte", "bytes").c_str(),
-                plural(static_cast<std::size_t>(list.count), "computer", "computers").c_str());
-    std::vector<zel::Computer> computers;
-    for (int32_t i = 0; i < list.count; ++i)
-        computers.push_back({list.items[i]->name, list.items[i]->ip});
-    print_computers(stdout, Format::text, computers);
+                plural(computers.size(), "computer", "computers").c_str());
+    print_computers(stdout, Format::text, {computers.begin(), computers.end()});
     return lost_status(input, account);
 }
 
@@ -161,9 +157,9 @@ void finish_edit(const Request &request, Edit &edit)
 void check_field(const char *what, const std::string &text)
 {
     if (text.empty())
-        throw usage_error(std::string("add: the ") + what + " is empty");
+        throw usage_error(joined("add: the ", what, " is empty"));
     if (text.find_first_of("\t\r\n") != std::string::npos)
-        throw usage_error(std::string("add: the ") + what + " holds a TAB, CR or LF");
+        throw usage_error(joined("add: the ", what, " holds a TAB, CR or LF"));
 }
 
 int run_add(const Request &request)
@@ -182,7 +178,7 @@ int run_add(const Request &request)
         throw Failure{cannot_keep, joined("the list holds ", std::to_string(max_computers),
                                           " computers, as many as it can; nothing written")};
     const std::string old_name = at ? std::string(list[*at].name) : std::string();
-    list.add(name.c_str(), ip.c_str());
+    list.add(name, ip);
     finish_edit(request, edit);
     if (!at)
         note(joined("added ", ip, " ", in_quotes(name)));
@@ -208,7 +204,7 @@ int run_remove(const Request &request)
         }
         const zel::Computer computer = list[*at];
         removed.push_back(joined("removed ", computer.ip, " ", in_quotes(computer.name)));
-        list.remove(wanted.c_str());
+        list.remove(wanted);
     }
     finish_edit(request, edit);
     for (const std::string &line : removed)

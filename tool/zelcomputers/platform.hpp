@@ -1,5 +1,7 @@
 // The things POSIX and Windows do differently for the tool: its streams,
-// and the file operations of an edit. Every #ifdef of the tool is here.
+// and the file operations of an edit. One interface for both, made by
+// platform_posix.cpp or platform_windows.cpp (what they share is in
+// platform.cpp); no other file of the tool tells the two apart.
 #pragma once
 
 #include <cstdint>
@@ -161,6 +163,9 @@ public:
     enum Slot { scratch = 0, created = 1 };
     void remove_on_stop(Slot slot, const std::filesystem::path &path);
     void forget(Slot slot);
+
+    // What a stop removes for slot, or null; for the signal handler.
+    static const std::filesystem::path::value_type *path_to_remove(Slot slot) noexcept;
 };
 
 // Holds the stops back while it lives (POSIX): a stop between a rename
