@@ -206,6 +206,29 @@ const std::vector<TextSizes> &text_sizes(int n)
     return out;
 }
 
+// The floor's blocks, shared by the physical floor and its blocks-only
+// half: an item's record, name and IP address, of the contract's sizes...
+[[gnu::always_inline]] inline ZelComputerItem *floor_item(const TextSizes &sizes)
+{
+    auto *item = static_cast<ZelComputerItem *>(ZelAlloc(sizeof(ZelComputerItem)));
+    item->name = static_cast<char *>(ZelAlloc(sizes.name));
+    item->ip = static_cast<char *>(ZelAlloc(sizes.ip));
+    return item;
+}
+
+// ... and the list's array of n + 1, then every block released in the
+// contract's order.
+[[gnu::always_inline]] inline void floor_finish_list(ZelComputerList *list, ZelComputerItem **scratch,
+                                                     int32_t n)
+{
+    list->items = static_cast<ZelComputerItem **>(
+        ZelAlloc(static_cast<int32_t>(sizeof(ZelComputerItem *)) * (n + 1)));
+    benchmark::DoNotOptimize(list->items);
+    floor_release_items(scratch, n);
+    ZelFreeAndClear(&list->items, nullptr);
+    ZelFreeAndClear(&list, nullptr);
+}
+
 // The physical floor: what no reader of this contract can skip. fgets of
 // every line and exactly the contract's 3n + 2 blocks, of its sizes, in its
 // order (record, each item's record, name and IP address, the array of
@@ -220,17 +243,10 @@ const std::vector<TextSizes> &text_sizes(int n)
     while (std::fgets(line, sizeof line, file) != nullptr) {
         if (n == kMaxItems)
             break;
-        auto *item = static_cast<ZelComputerItem *>(ZelAlloc(sizeof(ZelComputerItem)));
-        item->name = static_cast<char *>(ZelAlloc(sizes[n].name));
-        item->ip = static_cast<char *>(ZelAlloc(sizes[n].ip));
-        scratch[n++] = item;
+        scratch[n] = floor_item(sizes[n]);
+        ++n;
     }
-    list->items = static_cast<ZelComputerItem **>(
-        ZelAlloc(static_cast<int32_t>(sizeof(ZelComputerItem *)) * (n + 1)));
-    benchmark::DoNotOptimize(list->items);
-    floor_release_items(scratch, n);
-    ZelFreeAndClear(&list->items, nullptr);
-    ZelFreeAndClear(&list, nullptr);
+    floor_finish_list(list, scratch, n);
 }
 
 // The physical floor's two halves, for context: fgets of every line alone,
@@ -248,17 +264,9 @@ const std::vector<TextSizes> &text_sizes(int n)
     auto *list = static_cast<ZelComputerList *>(ZelAlloc(sizeof(ZelComputerList)));
     ZelComputerItem *scratch[kMaxItems + 1];
     for (int32_t i = 0; i < n; ++i) {
-        auto *item = static_cast<ZelComputerItem *>(ZelAlloc(sizeof(ZelComputerItem)));
-        item->name = static_cast<char *>(ZelAlloc(sizes[i].name));
-        item->ip = static_cast<char *>(ZelAlloc(sizes[i].ip));
-        scratch[i] = item;
+        scratch[i] = floor_item(sizes[i]);
     }
-    list->items = static_cast<ZelComputerItem **>(
-        ZelAlloc(static_cast<int32_t>(sizeof(ZelComputerItem *)) * (n + 1)));
-    benchmark::DoNotOptimize(list->items);
-    floor_release_items(scratch, n);
-    ZelFreeAndClear(&list->items, nullptr);
-    ZelFreeAndClear(&list, nullptr);
+    floor_finish_list(list, scratch, n);
 }
 
 // What a C++ user would write instead.
