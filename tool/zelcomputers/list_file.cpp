@@ -172,9 +172,8 @@ Survey survey(std::string_view bytes)
 
 ListFile read_list_file(std::string_view bytes, std::FILE *stream, bool normalize)
 {
-    Survey account = survey(bytes);
     bool mark_dropped = false;
-    if (normalize && account.byte_order_mark) {
+    if (normalize && bytes.substr(0, byte_order_mark.size()) == byte_order_mark) {
         // The list is read from after the mark, and after any mark that
         // follows it, which would be the first IP address's start again.
         std::size_t skip = 0;
@@ -183,9 +182,9 @@ ListFile read_list_file(std::string_view bytes, std::FILE *stream, bool normaliz
         for (std::size_t i = 0; i < skip; ++i)
             std::fgetc(stream);
         bytes.remove_prefix(skip);
-        account = survey(bytes);
         mark_dropped = true;
     }
+    Survey account = survey(bytes);
     zel::ComputerList list = zel::ComputerList::read(stream);
     // The stream must have given what the bytes hold; and a file called
     // lossless is its lines' bytes, not one more or less.
