@@ -106,6 +106,22 @@ void ListEdit::remove_made_list()
         remove_file(target_);
 }
 
+// The open list's facts, refused unless this edit may write it; a list
+// this edit created is remembered as made before any refusal.
+FileFacts ListEdit::editable_facts(const std::string &label)
+{
+    FileFacts facts;
+    if (const int error = facts_of(list_, facts); error != 0)
+        throw cannot("edit", label, system_reason(error));
+    if (created_)
+        made_ = facts;
+    // The umask may make a new list read-only: this edit may still write
+    // what it made.
+    facts.read_only = facts.read_only && !created_;
+    refuse_unless_editable(label, facts);
+    return facts;
+}
+
 void ListEdit::lock(double wait_seconds, bool create)
 {
     const std::string &label = input_.label;
@@ -145,25 +161,14 @@ void ListEdit::lock(double wait_seconds, bool create)
             if ((error = open_to_edit(target_, list_)) != 0)
                 throw cannot("edit", label, system_reason(error));
         }
-        FileFacts opened;
-        if ((error = facts_of(list_, opened)) != 0)
-            throw cannot("edit", label, system_reason(error));
-        if (created_)
-            made_ = opened;
-        // The umask may make a new list read-only: this edit may still
-        // write what it made.
-        opened.read_only = opened.read_only && !created_;
-        refuse_unless_editable(label, opened);
+        const FileFacts opened = editable_facts(label);
         if (lock_is_on_the_list)
             wait_for_lock();
         // The edit waited for may have renamed a new list over the one
         // opened: then the lock is on a file that is no longer the list.
         FileFacts now;
         if (facts_of(target_, now) == 0 && same_file(now, opened)) {
-            if ((error = facts_of(list_, facts_)) != 0)
-                throw cannot("edit", label, system_reason(error));
-            facts_.read_only = facts_.read_only && !created_;
-            refuse_unless_editable(label, facts_);
+            facts_ = editable_facts(label);
             if (created_)
                 stops_.remove_on_stop(StopGuard::created, target_);
             return;

@@ -39,6 +39,7 @@ private:
     void lock(double wait_seconds, bool create);
     void read();
     void remove_made_list();
+    FileFacts editable_facts(const std::string &label);
 
     StopGuard stops_;
     std::filesystem::path target_;
