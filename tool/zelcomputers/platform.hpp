@@ -46,7 +46,6 @@ public:
     OpenFile &operator=(const OpenFile &) = delete;
     ~OpenFile() { close(); }
 
-    bool is_open() const { return native_ != closed; }
     std::intptr_t native() const { return native_; }
     void reset(std::intptr_t native);
     std::intptr_t release();
