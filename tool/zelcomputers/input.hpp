@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "ZelComputerItem.h"
+#include "list_format.hpp"
 
 namespace zelcomputers {
 
@@ -21,7 +21,7 @@ using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
 // computers, each as long as a line may be, with a CR LF. The tool holds
 // no more input than this and the byte that shows there is more.
 inline constexpr std::size_t max_input_bytes =
-    static_cast<std::size_t>(ZEL_MAX_LIST_ITEMS) * (ZEL_MAX_LINE_BYTES + 2);
+    static_cast<std::size_t>(zel::format::kMaxListItems) * (zel::format::kMaxLineBytes + 2);
 
 struct Input {
     std::string label;   // for messages: the path as given, or "standard input"
