@@ -189,9 +189,7 @@ void ListEdit::read()
     if (error != 0)
         throw cannot("read", input_.label, system_reason(error));
     if (input_.cut)
-        throw Failure{cannot_keep,
-                      joined(input_.label, ": larger than ", std::to_string(max_input_bytes),
-                             " bytes, more than a list can keep whole; nothing written")};
+        throw Failure{cannot_keep, too_large(input_.label, "; nothing written")};
     input_.stream = stream_of_bytes(input_.bytes, input_.label);
 }
 

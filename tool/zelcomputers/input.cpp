@@ -8,6 +8,13 @@
 #include "platform.hpp"
 
 namespace zelcomputers {
+
+std::string too_large(const std::string &label, std::string_view tail)
+{
+    return joined(label, ": larger than ", std::to_string(max_input_bytes),
+                  " bytes, more than a list can keep whole", tail);
+}
+
 namespace {
 
 void read_all(std::FILE *stream, Input &input)

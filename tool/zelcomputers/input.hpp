@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "list_format.hpp"
 
@@ -22,6 +23,10 @@ using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
 // no more input than this and the byte that shows there is more.
 inline constexpr std::size_t max_input_bytes =
     static_cast<std::size_t>(zel::format::kMaxListItems) * (zel::format::kMaxLineBytes + 2);
+
+// "LABEL: larger than N bytes, more than a list can keep whole" and
+// then tail, which says what became of the input.
+std::string too_large(const std::string &label, std::string_view tail);
 
 struct Input {
     std::string label;   // for messages: the path as given, or "standard input"

@@ -67,8 +67,7 @@ int lost_status(const Input &input, const Survey &survey)
     if (survey.first_lost)
         note(joined(at_line(input, *survey.first_lost), ": not kept"));
     if (input.cut)
-        note(joined(input.label, ": larger than ", std::to_string(max_input_bytes),
-                    " bytes, more than a list can keep whole: read no further"));
+        note(too_large(input.label, ": read no further"));
     return survey.first_lost || input.cut ? cannot_keep : done;
 }
 
