@@ -80,7 +80,8 @@ ZEL_COMMON_API char *ZEL_CALL ZelStrDup(const char *text);
  *
  * @param text the text to shorten
  * @return text.
- * @errors None: the last-error code is left alone. * @par Example
+ * @errors None: the last-error code is left alone.
+ * @par Example
  * @include trim_copy.c
  */
 ZEL_COMMON_API char *ZEL_CALL ZelChomp(char *text);
@@ -95,7 +96,8 @@ ZEL_COMMON_API char *ZEL_CALL ZelChomp(char *text);
  *
  * @param slot  the address of the pointer variable
  * @param count the address of its element count, or null
- * @errors None: the last-error code is left alone. * @par Example
+ * @errors None: the last-error code is left alone.
+ * @par Example
  * @include trim_copy.c
  */
 ZEL_COMMON_API void ZEL_CALL ZelFreeAndClear(void *slot, int32_t *count);

@@ -8,11 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "list_format.hpp"
-
 namespace zel {
 
-using format::kMaxListItems;
+inline constexpr int32_t kMaxListItems = ZEL_MAX_LIST_ITEMS;
 
 inline int32_t fail_with(unsigned int code) noexcept
 {

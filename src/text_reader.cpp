@@ -90,7 +90,7 @@ public:
             if (end < bound && *end != '\n')
                 end = static_cast<const char *>(std::memchr(end, '\n', bound - end));
             if (end != nullptr && end < bound) {
-                stream_->_IO_read_ptr = held + (end + 1 - held);
+                stream_->_IO_read_ptr += end + 1 - held;
                 return true;
             }
             if (whole) {
@@ -98,17 +98,25 @@ public:
                 return true;
             }
         }
-        if (fgets_unlocked(line_, static_cast<int>(format::kLineBufferSize), stream_) == nullptr)
-            return false;
-#else
-        if (std::fgets(line_, static_cast<int>(format::kLineBufferSize), stream_) == nullptr)
-            return false;
 #endif
+        if (read_line() == nullptr)
+            return false;
         scan = format::scan_piece(line_, line_ + format::kLineBufferSize);
         return true;
     }
 
 private:
+    // The next piece into line_, as fgets takes it; without the stream's
+    // lock where it is held for the whole read.
+    char *read_line() noexcept
+    {
+#if ZEL_GLIBC_STREAM
+        return fgets_unlocked(line_, static_cast<int>(format::kLineBufferSize), stream_);
+#else
+        return std::fgets(line_, static_cast<int>(format::kLineBufferSize), stream_);
+#endif
+    }
+
     std::FILE *stream_;
     // Set once: the scan reads whole blocks, past a piece's NUL too.
     char line_[format::kLineBufferSize] = {};

@@ -72,10 +72,8 @@ constexpr std::optional<Fields> split_fields(std::string_view text) noexcept
 {
     const auto take = [&text]() noexcept -> std::string_view {
         const std::size_t start = text.find_first_not_of(kFieldSeparator);
-        if (start == std::string_view::npos) {
-            text = {};
+        if (start == std::string_view::npos)
             return {};
-        }
         text.remove_prefix(start);
         const std::size_t end = text.find(kFieldSeparator);
         const std::string_view field = text.substr(0, end);
