@@ -2,8 +2,11 @@
 // hold no TAB or newline, and stand in the input; the list and the array
 // readers agree, and both give what the plain algorithm gives: the input
 // cut as fgets cuts it into a 4096-byte buffer, each piece chomped with
-// ZelChomp and split with strtok.
+// ZelChomp and split with strtok; so does the file format's account of it,
+// which the tool uses.
 #include "fuzz_support.hpp"
+#include "list_format.hpp"
+#include "plain_reader.hpp"
 
 #include <algorithm>
 #include <string>
@@ -12,26 +15,20 @@
 #include <vector>
 
 using namespace zelfuzz;
+using zeltest::plain_read;
 
 namespace {
 
-std::vector<std::pair<std::string, std::string>> plain_read(std::string_view input)
+// The tool's account of the input through the file format's rules, as the
+// tool's survey takes them: the same computers the reader makes.
+std::vector<std::pair<std::string, std::string>> format_read(std::string_view input)
 {
     std::vector<std::pair<std::string, std::string>> out;
-    while (!input.empty()) {
-        const std::size_t newline = input.find('\n');
-        const std::size_t size =
-            std::min<std::size_t>(newline == std::string_view::npos ? input.size() : newline + 1,
-                                  ZEL_MAX_LINE_BYTES);
-        std::string line{input.substr(0, size)};
-        input.remove_prefix(size);
-        if (out.size() == ZEL_MAX_LIST_ITEMS)
-            break;
-        ZelChomp(line.data());
-        char *ip = std::strtok(line.data(), "\t");
-        char *name = ip == nullptr ? nullptr : std::strtok(nullptr, "\t");
-        if (name != nullptr)
-            out.emplace_back(ip, name);
+    while (!input.empty() && out.size() < ZEL_MAX_LIST_ITEMS) {
+        const std::string_view piece = zel::format::next_piece(input);
+        input.remove_prefix(piece.size());
+        if (const auto fields = zel::format::split_fields(zel::format::piece_text(piece)))
+            out.emplace_back(fields->ip, fields->name);
     }
     return out;
 }
@@ -46,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ZEL_FUZZ_CHECK(ZelCreateComputerList(stream, &list) == 1);
     check_well_formed(*list);
     const auto expected = plain_read(input);
+    ZEL_FUZZ_CHECK(format_read(input) == expected);
     ZEL_FUZZ_CHECK(static_cast<std::size_t>(list->count) == expected.size());
     for (int32_t i = 0; i < list->count; ++i)
         ZEL_FUZZ_CHECK(expected[static_cast<std::size_t>(i)].first == list->items[i]->ip &&

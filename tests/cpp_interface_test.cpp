@@ -70,12 +70,17 @@ private:
     fs::path path_;
 };
 
-Computers computers_in(const zel::ComputerList &list)
+Computers computers_in(const zel::ComputerView &view)
 {
     Computers out;
-    for (const zel::Computer &computer : list)
+    for (const zel::Computer &computer : view)
         out.emplace_back(computer.ip, computer.name);
     return out;
+}
+
+Computers computers_in(const zel::ComputerList &list)
+{
+    return computers_in(list.view());
 }
 
 // Runs action, which must throw std::system_error; returns its code.
@@ -101,13 +106,6 @@ int32_t as_c(std::optional<std::size_t> found)
     return found ? static_cast<int32_t>(*found) : -1;
 }
 
-Computers computers_in(const zel::ComputerView &view)
-{
-    Computers out;
-    for (const zel::Computer &computer : view)
-        out.emplace_back(computer.ip, computer.name);
-    return out;
-}
 
 Computers operator+(Computers a, const Computers &b)
 {

@@ -1,5 +1,6 @@
 // Reading computer list text files into arrays and lists.
 #include "list_sweeps.hpp"
+#include "plain_reader.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -203,26 +204,6 @@ TEST_F(ListReader, ReadsFromWhereTheCallerLeftTheStream)
     List list{raw};
     EXPECT_EQ(computers_of(*list), all);
     EXPECT_EQ(stream.rest(), "");
-}
-
-// What the plain algorithm makes of input: the pieces fgets cuts into a
-// 4096-byte buffer, each chomped with ZelChomp and split with strtok.
-Computers plain_read(std::string input)
-{
-    Computers out;
-    for (std::size_t at = 0; at < input.size() && out.size() < 4096;) {
-        const std::size_t newline = input.find('\n', at);
-        const std::size_t size = std::min<std::size_t>(
-            newline == std::string::npos ? input.size() - at : newline + 1 - at, 4095);
-        std::string line = input.substr(at, size);
-        at += size;
-        ZelChomp(line.data());
-        const char *ip = std::strtok(line.data(), "\t");
-        const char *name = ip == nullptr ? nullptr : std::strtok(nullptr, "\t");
-        if (name != nullptr)
-            out.push_back({ip, name});
-    }
-    return out;
 }
 
 // Lines of the bytes that matter (TAB, LF, CR, NUL) among others, of every

@@ -1,0 +1,38 @@
+// The reader's contract written plainly, for tests and fuzz targets to
+// compare the library with: the input cut as fgets cuts it into a 4096-byte
+// buffer, each piece chomped with ZelChomp and split with strtok, at most
+// ZEL_MAX_LIST_ITEMS items.
+#pragma once
+
+#include "ZelCommon.h"
+#include "ZelComputerItem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zeltest {
+
+inline std::vector<std::pair<std::string, std::string>> plain_read(std::string_view input)
+{
+    std::vector<std::pair<std::string, std::string>> out; // ip, name
+    while (!input.empty() && out.size() < ZEL_MAX_LIST_ITEMS) {
+        const std::size_t newline = input.find('\n');
+        const std::size_t size =
+            std::min<std::size_t>(newline == std::string_view::npos ? input.size() : newline + 1,
+                                  ZEL_MAX_LINE_BYTES);
+        std::string line{input.substr(0, size)};
+        input.remove_prefix(size);
+        ZelChomp(line.data());
+        const char *ip = std::strtok(line.data(), "\t");
+        const char *name = ip == nullptr ? nullptr : std::strtok(nullptr, "\t");
+        if (name != nullptr)
+            out.emplace_back(ip, name);
+    }
+    return out;
+}
+
+} // namespace zeltest
