@@ -5,7 +5,7 @@ each operation's median time per call and the spread of its rounds, then
 each figure as the median of its per-round ratios, library / other, with
 their least and greatest. Below 1, the library is faster.
 
-Usage: report.py TITLE=FILE ... (the first one is the reference setting)."""
+Usage: report.py KEY=TITLE=FILE ..., one per setting, reported in that order."""
 import collections
 import statistics
 import sys

@@ -26,11 +26,12 @@ case $mode in
         shift
         mkdir -p "$scratch/build" "$scratch/home"
         ln -s "$build" "$scratch/build/linux"
-        export HOME=$scratch/home ;;
-    installed) ;;
+        export HOME=$scratch/home
+        # The tool's page as the build has it; an install lists its own.
+        pages=("$source/tool/zelcomputers.1") ;;
+    installed) pages=() ;;
     *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
-pages=("$source/tool/zelcomputers.1")
 for page in "$@"; do
     if [ -d "$page" ]; then pages+=("$page"/*.[1-9]); else pages+=("$page"); fi
 done
