@@ -134,7 +134,11 @@ std::string json_string(std::string_view bytes)
     return out += '"';
 }
 
-void print_computers(std::FILE *out, Format format, const std::vector<zel::Computer> &computers)
+namespace {
+
+// Computers is a view of a list or a vector of computers.
+template <class Computers>
+void print_all(std::FILE *out, Format format, const Computers &computers)
 {
     std::string text;
     switch (format) {
@@ -178,6 +182,18 @@ void print_computers(std::FILE *out, Format format, const std::vector<zel::Compu
     }
     // Write errors show on the stream and are reported before exit.
     std::fwrite(text.data(), 1, text.size(), out);
+}
+
+} // namespace
+
+void print_computers(std::FILE *out, Format format, zel::ComputerView computers)
+{
+    print_all(out, format, computers);
+}
+
+void print_computers(std::FILE *out, Format format, const std::vector<zel::Computer> &computers)
+{
+    print_all(out, format, computers);
 }
 
 } // namespace zelcomputers

@@ -11,6 +11,7 @@
 
 namespace zelcomputers {
 
+void print_computers(std::FILE *out, Format format, zel::ComputerView computers);
 void print_computers(std::FILE *out, Format format, const std::vector<zel::Computer> &computers);
 
 // Bytes made safe for a terminal, each as \xNN where it would act rather

@@ -76,7 +76,7 @@ int run_list(const Request &request)
     const Input input = read_input(request.file);
     const Survey account = surveyed(input);
     const zel::ComputerList list = zel::ComputerList::read(input.stream.get());
-    print_computers(stdout, request.format, {list.begin(), list.end()});
+    print_computers(stdout, request.format, list.view());
     if (request.format == Format::text)
         note(plural(list.size(), "computer", "computers"));
     return lost_status(input, account);
@@ -111,7 +111,7 @@ int run_image(const Request &request)
     const zel::ComputerView computers = image.view();
     std::printf("flat image: %s, %s\n", plural(image.size(), "byte", "bytes").c_str(),
                 plural(computers.size(), "computer", "computers").c_str());
-    print_computers(stdout, Format::text, {computers.begin(), computers.end()});
+    print_computers(stdout, Format::text, computers);
     return lost_status(input, account);
 }
 
