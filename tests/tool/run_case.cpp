@@ -156,6 +156,15 @@ std::string read_file(const fs::path &path)
     return bytes.str();
 }
 
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 void write_file(const fs::path &path, const std::string &bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -288,11 +297,6 @@ int finish(Child &child, const Spawn &)
     return static_cast<int>(status);
 }
 
-int spawn(const Spawn &spawn)
-{
-    Child child = start(spawn);
-    return finish(child, spawn);
-}
 
 bool running_as_root()
 {
@@ -424,11 +428,6 @@ int finish(Child &child, const Spawn &spawn)
     return WEXITSTATUS(status);
 }
 
-int spawn(const Spawn &spawn)
-{
-    Child child = start(spawn);
-    return finish(child, spawn);
-}
 
 // An ACL giving user nobody read and write, as the kernel stores it.
 std::string acl_for_nobody()
@@ -464,6 +463,12 @@ bool running_as_root()
 }
 
 #endif
+
+int spawn(const Spawn &spawn)
+{
+    Child child = start(spawn);
+    return finish(child, spawn);
+}
 
 std::string shown(const std::string &bytes)
 {
@@ -729,19 +734,14 @@ int main(int argc, char **argv)
     }
 #endif
     int status = 0;
+    const int expected_status = c.has("exit") ? std::stoi(c.joined("exit")) : 0;
     const auto started_at = std::chrono::steady_clock::now();
     if (wants("race")) {
         // Rounds of two runs at once on the one file: every run that
         // succeeds must have its line kept.
         const int rounds = std::stoi(setting("race"));
         int succeeded = 0;
-        std::vector<std::string> expected_lines;
-        {
-            std::istringstream lines(before);
-            for (std::string line; std::getline(lines, line);)
-                expected_lines.push_back(line);
-        }
-        const int expected = c.has("exit") ? std::stoi(c.joined("exit")) : 0;
+        std::vector<std::string> expected_lines = lines_of(before);
         for (int round = 0; round < rounds; ++round) {
             Spawn pair[2] = {run, run};
             Child children[2];
@@ -755,7 +755,7 @@ int main(int argc, char **argv)
             for (int k = 0; k < 2; ++k) {
                 const int n = 2 * round + k + 1;
                 const int got = finish(children[k], pair[k]);
-                if (got == expected) {
+                if (got == expected_status) {
                     ++succeeded;
                     std::string line = substituted(unescape(c.joined("race-line")), n);
                     expected_lines.push_back(line);
@@ -767,20 +767,15 @@ int main(int argc, char **argv)
         }
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - started_at);
-        std::vector<std::string> kept;
-        {
-            std::istringstream lines(read_file(file));
-            for (std::string line; std::getline(lines, line);)
-                kept.push_back(line);
-        }
+        std::vector<std::string> kept = lines_of(read_file(file));
         std::sort(expected_lines.begin(), expected_lines.end());
         std::sort(kept.begin(), kept.end());
         std::cout << "race: " << rounds << " rounds of 2 runs at once: " << succeeded << " of "
-                  << 2 * rounds << " exited " << expected << ", " << kept.size() - (before.empty() ? 0 : 1)
+                  << 2 * rounds << " exited " << expected_status << ", " << kept.size() - (before.empty() ? 0 : 1)
                   << " lines added, " << elapsed.count() << " ms\n";
         if (kept != expected_lines)
             failures.push_back("the list does not hold exactly the lines of the runs that succeeded");
-        status = expected;
+        status = expected_status;
         write_file(run.out, "");
         write_file(run.err, read_file(io / "stderr-1"));
 #ifndef _WIN32
@@ -833,7 +828,6 @@ int main(int argc, char **argv)
     }
 
     const std::string out = read_file(run.out), err = read_file(run.err);
-    const int expected_status = c.has("exit") ? std::stoi(c.joined("exit")) : 0;
     if (status != expected_status)
         failures.push_back("exit status " + std::to_string(status) + ", expected " +
                            std::to_string(expected_status));
