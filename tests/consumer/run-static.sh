@@ -33,14 +33,9 @@ no_zel_needed() {
     fi
 }
 
-cmake -S tests/consumer -B "$prefix/consumer-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$prefix/consumer-build" >/dev/null
-for program in consumer consumer_cpp; do
-    no_zel_needed "$prefix/consumer-build/$program"
-    [ "$("$prefix/consumer-build/$program" "$sample" pc-a)" = "$expected" ]
-done
-[ "$(cd examples && "$prefix/consumer-build/find_pc_a")" = "PC-A is 10.0.0.5" ]
-echo "find_package consumers on the static libraries, C and C++: ok"
+source tests/consumer/find_package_consumers.sh
+run_find_package_consumers "$prefix" no_zel_needed
+echo "find_package consumers on the static libraries, C and C++, and the README's examples: ok"
 
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 cc -static -std=c89 -pedantic -Wall -Werror tests/consumer/consumer.c -o "$prefix/consumer-static" \

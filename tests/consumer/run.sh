@@ -11,12 +11,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 sample=examples/computers.txt
 expected=$'10.0.0.5 PC-A'
 
-cmake -S tests/consumer -B "$prefix/consumer-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$prefix/consumer-build" >/dev/null
-[ "$("$prefix/consumer-build/consumer" "$sample" pc-a)" = "$expected" ]
-[ "$("$prefix/consumer-build/consumer_cpp" "$sample" pc-a)" = "$expected" ]
-[ "$(cd examples && "$prefix/consumer-build/find_pc_a")" = "PC-A is 10.0.0.5" ]
-[ "$(cd examples && "$prefix/consumer-build/cpp_edit_list")" = "$(cat tests/consumer/cpp_edit_list.expected)" ]
+source tests/consumer/find_package_consumers.sh
+run_find_package_consumers "$prefix"
 echo "find_package consumers, C and C++, and the README's C and C++ examples: ok"
 
 # The tool runs from the prefix, wherever it is, and has its manual.
