@@ -76,8 +76,8 @@ int32_t ZEL_CALL ZelText2BinComputerList(FILE *stream, void *buffer, int32_t *si
     if (static_cast<uint32_t>(*size) < static_cast<uint32_t>(kHeader))
         return too_small();
 
-    Entry scratch[zel::kMaxListItems + 1];
-    const zel::ScratchItems read{scratch, zel::read_items(stream, scratch, zel::kMaxListItems)};
+    Entry scratch[zel::format::kMaxListItems + 1];
+    const zel::ScratchItems read{scratch, zel::read_items(stream, scratch, zel::format::kMaxListItems)};
     const int64_t n = read.count();
 
     // The image's parts: header, pointer array with its null entry, records,

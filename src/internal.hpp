@@ -10,8 +10,6 @@
 
 namespace zel {
 
-inline constexpr int32_t kMaxListItems = ZEL_MAX_LIST_ITEMS;
-
 inline int32_t fail_with(unsigned int code) noexcept
 {
     SetLastError(code);
@@ -46,24 +44,6 @@ inline Entry *alloc_entries(int32_t entries) noexcept
 inline Entry *realloc_entries(Entry *items, int32_t entries) noexcept
 {
     return static_cast<Entry *>(ZelRealloc(items, static_cast<int32_t>(array_bytes(entries))));
-}
-
-// An item of the texts name and ip, each copied into a block of its own by
-// copy (which gives null when it cannot): the record, then the name, then
-// the IP address, both copies tried so that the release of a partly made
-// item sees two defined fields. Null, with nothing left behind, on failure.
-// ZelCreateComputerItem and the reader both make their items so.
-template <class Text, class Copy>
-inline ZelComputerItem *make_item(const Text &name, const Text &ip, Copy copy) noexcept
-{
-    auto *item = static_cast<ZelComputerItem *>(ZelAlloc(sizeof(ZelComputerItem)));
-    if (item == nullptr)
-        return nullptr;
-    item->name = copy(name);
-    item->ip = copy(ip);
-    if (item->name == nullptr || item->ip == nullptr)
-        ZelDeleteComputerItem(&item);
-    return item;
 }
 
 } // namespace zel

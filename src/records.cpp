@@ -9,7 +9,16 @@ ZelComputerItem *ZEL_CALL ZelCreateComputerItem(const char *name, const char *ip
 {
     if (name == nullptr || ip == nullptr)
         return nullptr;
-    return zel::make_item(name, ip, ZelStrDup);
+    auto *item = static_cast<ZelComputerItem *>(ZelAlloc(sizeof(ZelComputerItem)));
+    if (item == nullptr)
+        return nullptr;
+    // Both copies are tried, so that the release of a partly made item sees
+    // two defined fields.
+    item->name = ZelStrDup(name);
+    item->ip = ZelStrDup(ip);
+    if (item->name == nullptr || item->ip == nullptr)
+        ZelDeleteComputerItem(&item);
+    return item;
 }
 
 void ZEL_CALL ZelDeleteComputerItem(ZelComputerItem **slot)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "internal.hpp"
+#include "list_format.hpp"
 
 namespace zel {
 
