@@ -81,25 +81,34 @@ struct Fields {
 // The first two fields of a piece's text, as strtok takes them with the
 // delimiters "\t": leading TABs skipped, a run of TABs one separator,
 // further fields ignored. None when there are fewer than two, and then the
-// line makes no computer.
+// line makes no computer. Written with pointers and char_traits::find
+// (memchr at run time): the reader splits every line it reads with it.
 constexpr std::optional<Fields> split_fields(std::string_view text) noexcept
 {
-    const auto take = [&text]() noexcept -> std::string_view {
-        const std::size_t start = text.find_first_not_of(kFieldSeparator);
-        if (start == std::string_view::npos)
-            return {};
-        text.remove_prefix(start);
-        const std::string_view field = text.substr(0, text.find(kFieldSeparator));
-        text.remove_prefix(field.size());
-        return field;
+    using Traits = std::char_traits<char>;
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    const auto skip_separators = [&at, end]() noexcept {
+        while (at != end && *at == kFieldSeparator)
+            ++at;
     };
-    const std::string_view ip = take();
-    if (ip.empty())
+    // The end of the field at at: the next TAB, or the text's end.
+    const auto field_end = [&at, end]() noexcept {
+        const char *tab = Traits::find(at, static_cast<std::size_t>(end - at), kFieldSeparator);
+        return tab == nullptr ? end : tab;
+    };
+    skip_separators();
+    if (at == end)
         return std::nullopt;
-    const std::string_view name = take();
-    if (name.empty())
+    const char *const ip = at;
+    at = field_end();
+    const std::string_view ip_field{ip, static_cast<std::size_t>(at - ip)};
+    skip_separators();
+    if (at == end)
         return std::nullopt;
-    return Fields{ip, name};
+    const char *const name = at;
+    at = field_end();
+    return Fields{ip_field, {name, static_cast<std::size_t>(at - name)}};
 }
 
 } // namespace zel::format

@@ -46,4 +46,21 @@ inline Entry *realloc_entries(Entry *items, int32_t entries) noexcept
     return static_cast<Entry *>(ZelRealloc(items, static_cast<int32_t>(array_bytes(entries))));
 }
 
+// An item of copies of name and ip, or null with nothing left behind: the
+// record, then the name's copy, then the IP address's, both tried so that
+// the release of a partly made item sees two defined fields. What
+// ZelCreateComputerItem does once its arguments are checked, inline for the
+// reader, which makes every item of a list.
+inline ZelComputerItem *new_item(const char *name, const char *ip) noexcept
+{
+    auto *item = static_cast<ZelComputerItem *>(ZelAlloc(sizeof(ZelComputerItem)));
+    if (item == nullptr)
+        return nullptr;
+    item->name = ZelStrDup(name);
+    item->ip = ZelStrDup(ip);
+    if (item->name == nullptr || item->ip == nullptr)
+        ZelDeleteComputerItem(&item);
+    return item;
+}
+
 } // namespace zel

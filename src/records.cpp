@@ -9,16 +9,7 @@ ZelComputerItem *ZEL_CALL ZelCreateComputerItem(const char *name, const char *ip
 {
     if (name == nullptr || ip == nullptr)
         return nullptr;
-    auto *item = static_cast<ZelComputerItem *>(ZelAlloc(sizeof(ZelComputerItem)));
-    if (item == nullptr)
-        return nullptr;
-    // Both copies are tried, so that the release of a partly made item sees
-    // two defined fields.
-    item->name = ZelStrDup(name);
-    item->ip = ZelStrDup(ip);
-    if (item->name == nullptr || item->ip == nullptr)
-        ZelDeleteComputerItem(&item);
-    return item;
+    return zel::new_item(name, ip);
 }
 
 void ZEL_CALL ZelDeleteComputerItem(ZelComputerItem **slot)
