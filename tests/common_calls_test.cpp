@@ -29,9 +29,19 @@ Calls calls_of(const std::function<void()> &run)
     return out;
 }
 
+// "NAME(ARGUMENTS)", as the log writes a call.
+std::string call(const char *name, const std::string &arguments)
+{
+    std::string out = name;
+    out += '(';
+    out += arguments;
+    out += ')';
+    return out;
+}
+
 std::string alloc(std::size_t bytes)
 {
-    return "ZelAlloc(" + std::to_string(bytes) + ")";
+    return call("ZelAlloc", std::to_string(bytes));
 }
 
 const std::string kFree = "ZelFreeAndClear(slot, null)";
@@ -41,7 +51,7 @@ constexpr std::size_t kEntry = sizeof(ZelComputerItem *);
 // The calls that make one item of name and ip.
 Calls item_calls(const std::string &name, const std::string &ip)
 {
-    return {alloc(sizeof(ZelComputerItem)), "ZelStrDup(" + name + ")", "ZelStrDup(" + ip + ")"};
+    return {alloc(sizeof(ZelComputerItem)), call("ZelStrDup", name), call("ZelStrDup", ip)};
 }
 
 Calls joined(std::initializer_list<Calls> parts)
@@ -63,7 +73,7 @@ Calls reading_calls()
     return joined({
         {"ZelChomp(10.0.0.1\\tpc-a\\r\\n)"}, item_calls("pc-a", "10.0.0.1"),
         {"ZelChomp(\\n)"},
-        {"ZelChomp(2\\t" + kLongName + ")"}, item_calls(kLongName, "2"),
+        {call("ZelChomp", "2\\t" + kLongName)}, item_calls(kLongName, "2"),
         {"ZelChomp(x\\tq\\n)"}, item_calls("q", "x"),
     });
 }
@@ -120,7 +130,7 @@ TEST_F(CommonCalls, MakingEditingAndReleasingItems)
         {"make", [&] { item = ZelCreateComputerItem("pc-a", "10.0.0.1"); }, item_calls("pc-a", "10.0.0.1")},
         {"release", [&] { ZelDeleteComputerItem(&item); }, kReleaseItem},
         {"add a new IP address", [&] { ZelAddComputerItem(list.get(), "c", "3"); },
-         joined({item_calls("c", "3"), {"ZelRealloc(block, " + std::to_string(4 * kEntry) + ")"}})},
+         joined({item_calls("c", "3"), {call("ZelRealloc", "block, " + std::to_string(4 * kEntry))}})},
         {"rename", [&] { ZelAddComputerItem(list.get(), "bee", "2"); }, {"ZelRealloc(block, 4)"}},
         {"add the same name", [&] { ZelAddComputerItem(list.get(), "bee", "2"); }, {}},
         {"find", [&] { ZelFindItem_Similar("BEE", list->items, list->count); }, {}},
