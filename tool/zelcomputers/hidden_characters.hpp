@@ -1,7 +1,7 @@
 // The characters that show nothing, or change the order or the look of the
 // text around them: a name holding one would not read as what it is. The
 // table is made at build time from Unicode's own data by
-// hidden_characters.py, which says which properties it takes.
+// hidden_characters.pl, which says which properties it takes.
 #pragma once
 
 #include <algorithm>
