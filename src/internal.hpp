@@ -24,26 +24,26 @@ inline void free_and_clear(T *&block, int32_t *count = nullptr) noexcept
 }
 
 // An entry of an item array: lists, scratch arrays and flat images alike.
-using Entry = ZelComputerItem *;
+using ItemPointer = ZelComputerItem *;
 
 // The bytes of an array of entries. ZelCommon takes 32-bit sizes, which
-// bounds a list at INT32_MAX / sizeof(Entry) - 2 items.
+// bounds a list at INT32_MAX / sizeof(ItemPointer) - 2 items.
 constexpr std::size_t array_bytes(int32_t entries) noexcept
 {
-    return sizeof(Entry) * static_cast<std::size_t>(entries);
+    return sizeof(ItemPointer) * static_cast<std::size_t>(entries);
 }
 
 // A new array of entries from ZelCommon, or null.
-inline Entry *alloc_entries(int32_t entries) noexcept
+inline ItemPointer *alloc_entries(int32_t entries) noexcept
 {
-    return static_cast<Entry *>(ZelAlloc(static_cast<int32_t>(array_bytes(entries))));
+    return static_cast<ItemPointer *>(ZelAlloc(static_cast<int32_t>(array_bytes(entries))));
 }
 
 // items resized to entries entries by ZelCommon, or null with items as it
 // was.
-inline Entry *realloc_entries(Entry *items, int32_t entries) noexcept
+inline ItemPointer *realloc_entries(ItemPointer *items, int32_t entries) noexcept
 {
-    return static_cast<Entry *>(ZelRealloc(items, static_cast<int32_t>(array_bytes(entries))));
+    return static_cast<ItemPointer *>(ZelRealloc(items, static_cast<int32_t>(array_bytes(entries))));
 }
 
 // An item of copies of name and ip, or null with nothing left behind: the

@@ -106,7 +106,7 @@ ZelComputerItem *parse_line(char *line, const char *bound) noexcept
 
 } // namespace
 
-int32_t read_items(std::FILE *stream, Entry *items, int32_t capacity) noexcept
+int32_t read_items(std::FILE *stream, ItemPointer *items, int32_t capacity) noexcept
 {
     PieceReader reader{stream};
     int32_t n = 0;
@@ -144,11 +144,11 @@ int32_t ZEL_CALL ZelCreateComputerList(FILE *stream, ZelComputerList **slot)
     if (*slot == nullptr)
         return 0;
 
-    zel::Entry scratch[zel::format::kMaxListItems + 1];
+    zel::ItemPointer scratch[zel::format::kMaxListItems + 1];
     zel::ScratchItems read{scratch, zel::read_items(stream, scratch, zel::format::kMaxListItems)};
     const int32_t n = read.count();
 
-    zel::Entry *items = zel::alloc_entries(n + 1);
+    zel::ItemPointer *items = zel::alloc_entries(n + 1);
     if (items == nullptr) {
         zel::free_and_clear(*slot);
         return 0;
