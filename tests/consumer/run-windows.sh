@@ -50,9 +50,13 @@ if find "$unpacked" -name '*.debug' | grep -q .; then
     exit 1
 fi
 
-toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")
+# The build's toolchain, for the same CPU and C runtime.
+toolchain=()
+for setting in CMAKE_TOOLCHAIN_FILE ZEL_MINGW_ARCH ZEL_MINGW_CRT; do
+    toolchain+=("-D$setting=$(sed -n "s/^$setting:[A-Z]*=//p" "$build/CMakeCache.txt")")
+done
 cmake -S tests/consumer -B "$scratch/consumer-build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$unpacked" >/dev/null
+    "${toolchain[@]}" -DCMAKE_PREFIX_PATH="$unpacked" >/dev/null
 cmake --build "$scratch/consumer-build" >/dev/null
 
 # The toolchain's compiler and flags, the runtime's among them.
