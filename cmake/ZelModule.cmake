@@ -58,20 +58,21 @@ if(WIN32 AND NOT ZEL_LLVM_DLLTOOL)
         "binutils' dlltool, and 32-bit MSVC links them only with /SAFESEH:NO.")
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/ZelDefFile.cmake)
+
 # zel_windows_exports(<target> <def-file>): the module exports what the .def
 # file lists, and a shared one gets an import library for MSVC users,
 # <name>.lib in the archive folder, made from the same file: on i686 its
 # symbols carry the C decoration MSVC gives __cdecl functions and bind to
 # the plain names.
-function(zel_windows_exports target def_file)
+function(zel_windows_exports target def)
     get_target_property(type ${target} TYPE)
     if(NOT type STREQUAL "SHARED_LIBRARY")
         return()
     endif()
-    target_sources(${target} PRIVATE ${def_file})
+    target_sources(${target} PRIVATE ${def})
     get_target_property(name ${target} OUTPUT_NAME)
     set(lib ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/${name}.lib)
-    set(def ${CMAKE_CURRENT_SOURCE_DIR}/${def_file})
     if(ZEL_LLVM_DLLTOOL)
         if(CMAKE_SIZEOF_VOID_P EQUAL 8)
             set(machine i386:x86-64)
@@ -84,7 +85,7 @@ function(zel_windows_exports target def_file)
     endif()
     add_custom_command(OUTPUT ${lib}
         COMMAND ${make_lib}
-        DEPENDS ${def_file}
+        DEPENDS ${def}
         COMMENT "Import library for MSVC: ${name}.lib"
         VERBATIM)
     add_custom_target(${target}_msvc_lib ALL DEPENDS ${lib})
@@ -125,10 +126,36 @@ function(zel_module target output_name)
         endif()
     endif()
     zel_warnings(${target})
-    # Its symbol versions: the version script beside its sources, if any.
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${output_name}.map)
-        zel_version_script(${target} ${CMAKE_CURRENT_SOURCE_DIR}/${output_name}.map)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${output_name}.def)
+        zel_exports(${target} ${CMAKE_CURRENT_SOURCE_DIR}/${output_name}.def)
     endif()
+endfunction()
+
+# zel_exports(<target> <def-file>): what leaves the module is what the .def
+# file beside its sources lists, written there once. On Windows the file
+# itself gives the names and ordinals; elsewhere a version script made from
+# it gives them the version node <NAME>_<major> (ZELCOMMON_1) and keeps
+# every other symbol local. The target's ZEL_EXPORTS_DEF, ZEL_VERSION_NODE
+# and ZEL_VERSION_SCRIPT say which.
+function(zel_exports target def)
+    get_target_property(output_name ${target} OUTPUT_NAME)
+    string(TOUPPER "${output_name}_${PROJECT_VERSION_MAJOR}" node)
+    set_target_properties(${target} PROPERTIES ZEL_EXPORTS_DEF ${def} ZEL_VERSION_NODE ${node})
+    if(WIN32)
+        zel_windows_exports(${target} ${def})
+        return()
+    endif()
+    zel_read_def(${def} names ordinals)
+    set(text "${node} {\n    global:\n")
+    foreach(name IN LISTS names)
+        string(APPEND text "        ${name};\n")
+    endforeach()
+    string(APPEND text "    local:\n        *;\n};\n")
+    set(script ${PROJECT_BINARY_DIR}/exports/${output_name}.map)
+    file(CONFIGURE OUTPUT ${script} CONTENT "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
+    set_target_properties(${target} PROPERTIES ZEL_VERSION_SCRIPT ${script})
+    zel_version_script(${target} ${script})
 endfunction()
 
 # zel_version_script(<target> <script>...): off Windows, the module's
