@@ -2,19 +2,9 @@
 # (ZelCommon.dll, libZelCommon.so.1; libZelCommon.a with
 # -DBUILD_SHARED_LIBS=OFF), with the project's warnings.
 
-# The same commit builds the same bytes in any folder: no build paths in
-# the objects or their debug information (the build folder's map last: it
-# may lie inside the sources, and GCC takes the last map that fits),
-# no link time in a PE header, and build-tree run paths relative to
-# $ORIGIN, so that an installed file's run path, rewritten in place, keeps
-# no trace of the folder's length either.
-if(CMAKE_C_COMPILER_ID MATCHES "GNU|Clang")
-    add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
-        -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
-endif()
-if(WIN32 AND CMAKE_C_COMPILER_ID STREQUAL "GNU")
-    add_link_options(LINKER:--no-insert-timestamp)
-endif()
+# Build-tree run paths relative to $ORIGIN, so that an installed file's
+# run path, rewritten in place, keeps no trace of the folder's length
+# (see zel_build_flags below).
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 # Dated files take the commit's time.
 set(ZEL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
@@ -169,4 +159,54 @@ function(zel_version_script target)
         target_link_options(${target} PRIVATE "LINKER:--version-script=${script}")
         set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
     endforeach()
+endfunction()
+
+# zel_build_flags(): what every target of this project is built with, and
+# no target of a project that includes it (GoogleTest, built inside the
+# tests, is one of ours). Called once, after the last target.
+# - The same commit builds the same bytes in any folder: no build paths in
+#   the objects or their debug information (the build folder's map last:
+#   it may lie inside the sources, and GCC takes the last map that fits),
+#   and no link time in a PE header.
+# - ZEL_SANITIZE's sanitizers, GoogleTest included. UBSan's function check
+#   is left out: with clang 14 its runtime C programs do not link.
+function(zel_build_flags)
+    set(compile "")
+    set(link "")
+    if(CMAKE_C_COMPILER_ID MATCHES "GNU|Clang")
+        list(APPEND compile -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+            -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+    endif()
+    if(WIN32 AND CMAKE_C_COMPILER_ID STREQUAL "GNU")
+        list(APPEND link LINKER:--no-insert-timestamp)
+    endif()
+    if(ZEL_SANITIZE)
+        list(APPEND compile -fsanitize=${ZEL_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+        if(ZEL_SANITIZE MATCHES "undefined" AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+            list(APPEND compile -fno-sanitize=function)
+        endif()
+        list(APPEND link -fsanitize=${ZEL_SANITIZE})
+    endif()
+    zel_project_targets(targets ${PROJECT_SOURCE_DIR})
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+            target_compile_options(${target} PRIVATE ${compile})
+        endif()
+        if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+            target_link_options(${target} PRIVATE ${link})
+        endif()
+    endforeach()
+endfunction()
+
+# zel_project_targets(<var> <dir>): the targets defined in <dir> and the
+# folders it adds.
+function(zel_project_targets out dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(folder IN LISTS folders)
+        zel_project_targets(more ${folder})
+        list(APPEND targets ${more})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
 endfunction()
