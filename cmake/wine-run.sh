@@ -6,7 +6,7 @@
 # and Wine's services on no output of the caller's (they outlive the
 # program and would hold its pipe open): programs run one after another,
 # as the build lists each test program's cases, share that server. A ctest
-# run holds one server throughout (wine_server_start in CMakeLists.txt).
+# run holds one server throughout (wine_server_start in ZelTestEmulator.cmake).
 if wineserver -p10 </dev/null >/dev/null 2>&1; then
     wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
 fi
