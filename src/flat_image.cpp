@@ -65,6 +65,13 @@ int32_t too_small() noexcept
     return zel::fail_with(ERROR_INSUFFICIENT_BUFFER);
 }
 
+// A failure after the read: the items go first, then the code is set.
+int32_t too_small(zel::ScratchItems &read) noexcept
+{
+    read.release();
+    return too_small();
+}
+
 } // namespace
 
 extern "C" {
@@ -77,7 +84,7 @@ int32_t ZEL_CALL ZelText2BinComputerList(FILE *stream, void *buffer, int32_t *si
         return too_small();
 
     ItemPointer scratch[zel::format::kMaxListItems + 1];
-    const zel::ScratchItems read{scratch, zel::read_items(stream, scratch, zel::format::kMaxListItems)};
+    zel::ScratchItems read{scratch, zel::read_items(stream, scratch, zel::format::kMaxListItems)};
     const int64_t n = read.count();
 
     // The image's parts: header, pointer array with its null entry, records,
@@ -88,7 +95,7 @@ int32_t ZEL_CALL ZelText2BinComputerList(FILE *stream, void *buffer, int32_t *si
     const ImageWriter image{buffer, *size};
 
     if (!image.fits(records))
-        return too_small();
+        return too_small(read);
     image.zero(array, records - array);
     image.store(offsetof(ZelComputerList, items), image.address<ItemPointer>(array));
     image.store(offsetof(ZelComputerList, count), static_cast<int32_t>(n));
@@ -96,7 +103,7 @@ int32_t ZEL_CALL ZelText2BinComputerList(FILE *stream, void *buffer, int32_t *si
     // Twice the records' size is asked, not once: callers size their
     // buffers by this rule.
     if (!image.fits(records + 2 * kRecord * n))
-        return too_small();
+        return too_small(read);
     image.zero(records, texts - records);
 
     int64_t at = texts;
@@ -106,8 +113,9 @@ int32_t ZEL_CALL ZelText2BinComputerList(FILE *stream, void *buffer, int32_t *si
         const ZelComputerItem &item = *read.items()[i];
         if (!image.put_text(at, record + offsetof(ZelComputerItem, name), item.name) ||
             !image.put_text(at, record + offsetof(ZelComputerItem, ip), item.ip))
-            return too_small();
+            return too_small(read);
     }
+    read.release();
     *size = static_cast<int32_t>(at);
     return 1;
 }

@@ -150,6 +150,7 @@ int32_t ZEL_CALL ZelCreateComputerList(FILE *stream, ZelComputerList **slot)
 
     zel::ItemPointer *items = zel::alloc_entries(n + 1);
     if (items == nullptr) {
+        read.release();
         zel::free_and_clear(*slot);
         return 0;
     }

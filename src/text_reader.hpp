@@ -14,18 +14,28 @@ int32_t read_items(std::FILE *stream, ItemPointer *items, int32_t capacity) noex
 
 // Owns items made into a scratch array and releases those it still holds
 // when it goes out of scope, so every early return leaves nothing behind.
+// Where the release must come before another call (a failing reader
+// releases its items before its list record, the flat image before it sets
+// its code), release() does it there.
 class ScratchItems {
 public:
     ScratchItems(ItemPointer *items, int32_t count) noexcept : items_(items), count_(count) {}
     ScratchItems(const ScratchItems &) = delete;
     ScratchItems &operator=(const ScratchItems &) = delete;
-    ~ScratchItems() { ZelDeleteComputerItemArray(items_, count_); }
+    ~ScratchItems() { release(); }
 
     const ItemPointer *items() const noexcept { return items_; }
     int32_t count() const noexcept { return count_; }
 
     // The items now belong to someone else.
     void hand_over() noexcept { count_ = 0; }
+
+    // Releases the items now.
+    void release() noexcept
+    {
+        ZelDeleteComputerItemArray(items_, count_);
+        count_ = 0;
+    }
 
 private:
     ItemPointer *items_;

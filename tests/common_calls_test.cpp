@@ -44,8 +44,13 @@ std::string alloc(std::size_t bytes)
     return call("ZelAlloc", std::to_string(bytes));
 }
 
-const std::string kFree = "ZelFreeAndClear(slot, null)";
-const std::string kFreeArray = "ZelFreeAndClear(slot, count)";
+// The release of a block of that many bytes, with no companion count, or
+// of a list's array with its count.
+std::string free_of(std::size_t bytes, const char *companion = "null")
+{
+    return call("ZelFreeAndClear", std::to_string(bytes) + " bytes, " + companion);
+}
+
 constexpr std::size_t kEntry = sizeof(ZelComputerItem *);
 
 // The calls that make one item of name and ip.
@@ -62,11 +67,23 @@ Calls joined(std::initializer_list<Calls> parts)
     return out;
 }
 
-const Calls kReleaseItem = {kFree, kFree, kFree}; // name, IP address, record
+// The calls that release an item of name and ip: its name, its IP
+// address, its record.
+Calls release_calls(const std::string &name, const std::string &ip)
+{
+    return {free_of(name.size() + 1), free_of(ip.size() + 1), free_of(sizeof(ZelComputerItem))};
+}
 
 // Two pieces of a line and a line that makes nothing, with CR LF ends.
 const std::string kInput = "10.0.0.1\tpc-a\r\n\n"s + "2\t" + std::string(4093, 'n') + "x\tq\n";
 const std::string kLongName(4093, 'n');
+
+// The release of the three items that kInput makes.
+Calls releasing_calls()
+{
+    return joined({release_calls("pc-a", "10.0.0.1"), release_calls(kLongName, "2"),
+                   release_calls("q", "x")});
+}
 
 Calls reading_calls()
 {
@@ -87,7 +104,8 @@ TEST_F(CommonCalls, ReadersChompEveryPieceAndCopyEveryTextWithStrDup)
     EXPECT_EQ(calls_of([&] { ASSERT_EQ(ZelCreateComputerList(list_stream, &list), 1); }),
               joined({{alloc(sizeof(ZelComputerList))}, reading_calls(), {alloc(4 * kEntry)}}));
     EXPECT_EQ(calls_of([&] { ZelDeleteComputerList(&list); }),
-              joined({kReleaseItem, kReleaseItem, kReleaseItem, {kFreeArray, kFree}}));
+              joined({releasing_calls(),
+                      {free_of(4 * kEntry, "count"), free_of(sizeof(ZelComputerList))}}));
 
     ZelComputerItem *items[4];
     int32_t count = 4;
@@ -95,13 +113,13 @@ TEST_F(CommonCalls, ReadersChompEveryPieceAndCopyEveryTextWithStrDup)
     EXPECT_EQ(calls_of([&] { ASSERT_EQ(ZelCreateComputerItemArray(array_stream, items, &count), 1); }),
               reading_calls());
     EXPECT_EQ(calls_of([&] { ZelDeleteComputerItemArray(items, count); }),
-              joined({kReleaseItem, kReleaseItem, kReleaseItem}));
+              releasing_calls());
 
     std::vector<unsigned char> buffer(16384);
     auto size = static_cast<int32_t>(buffer.size());
     Stream image_stream{kInput};
     EXPECT_EQ(calls_of([&] { ASSERT_EQ(ZelText2BinComputerList(image_stream, buffer.data(), &size), 1); }),
-              joined({reading_calls(), kReleaseItem, kReleaseItem, kReleaseItem}));
+              joined({reading_calls(), releasing_calls()}));
 }
 
 // A full array drops the piece after it unread by ZelChomp; a piece cut at
@@ -128,14 +146,16 @@ TEST_F(CommonCalls, MakingEditingAndReleasingItems)
     };
     const Case cases[] = {
         {"make", [&] { item = ZelCreateComputerItem("pc-a", "10.0.0.1"); }, item_calls("pc-a", "10.0.0.1")},
-        {"release", [&] { ZelDeleteComputerItem(&item); }, kReleaseItem},
+        {"release", [&] { ZelDeleteComputerItem(&item); }, release_calls("pc-a", "10.0.0.1")},
         {"add a new IP address", [&] { ZelAddComputerItem(list.get(), "c", "3"); },
          joined({item_calls("c", "3"), {call("ZelRealloc", "block, " + std::to_string(4 * kEntry))}})},
         {"rename", [&] { ZelAddComputerItem(list.get(), "bee", "2"); }, {"ZelRealloc(block, 4)"}},
         {"add the same name", [&] { ZelAddComputerItem(list.get(), "bee", "2"); }, {}},
         {"find", [&] { ZelFindItem_Similar("BEE", list->items, list->count); }, {}},
-        {"remove by IP address", [&] { ZelRemoveComputerItem(list.get(), "", "1"); }, kReleaseItem},
-        {"remove by name", [&] { ZelRemoveComputerItem2(list.get(), "BEE"); }, kReleaseItem},
+        {"remove by IP address", [&] { ZelRemoveComputerItem(list.get(), "", "1"); },
+         release_calls("a", "1")},
+        {"remove by name", [&] { ZelRemoveComputerItem2(list.get(), "BEE"); },
+         release_calls("bee", "2")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,13 +164,27 @@ TEST_F(CommonCalls, MakingEditingAndReleasingItems)
     EXPECT_EQ(computers_of(*list), (Computers{{"3", "c"}}));
 }
 
+// A list whose array cannot be had: its items go, then its record.
+TEST_F(CommonCalls, AFailedListReleasesItsItemsBeforeItsRecord)
+{
+    ZelDoubleFailRequest(5); // the list record, one item's three, then the array
+    ZelComputerList *list = nullptr;
+    Stream stream{"10.0.0.1\tpc-a\n"};
+    EXPECT_EQ(calls_of([&] { EXPECT_EQ(ZelCreateComputerList(stream, &list), 0); }),
+              joined({{alloc(sizeof(ZelComputerList)), "ZelChomp(10.0.0.1\\tpc-a\\n)"},
+                      item_calls("pc-a", "10.0.0.1"), {alloc(2 * kEntry)},
+                      release_calls("pc-a", "10.0.0.1"), {free_of(sizeof(ZelComputerList))}}));
+    EXPECT_EQ(list, nullptr);
+}
+
 // A failed first copy does not stop the second: both are tried, then the
 // partly made item goes.
 TEST_F(CommonCalls, BothTextsAreCopiedEvenWhenTheFirstCopyFails)
 {
     ZelDoubleFailRequest(2); // the name's copy
     EXPECT_EQ(calls_of([] { EXPECT_EQ(ZelCreateComputerItem("pc-a", "10.0.0.1"), nullptr); }),
-              joined({item_calls("pc-a", "10.0.0.1"), {kFree, kFree, kFree}}));
+              joined({item_calls("pc-a", "10.0.0.1"), {call("ZelFreeAndClear", "null, null"),
+                                                      free_of(9), free_of(sizeof(ZelComputerItem))}}));
 }
 
 // A ZelCommon whose ZelChomp removes only the LF: a CR LF file gives

@@ -247,10 +247,15 @@ void ZEL_CALL ZelFreeAndClear(void *slot, int32_t *count)
     LastErrorKeeper keeper;
     Heap &h = heap();
     std::lock_guard lock{h.mutex};
+    void *const block = zelcommon::take_from_slot(slot);
     h.called(ZEL_DOUBLE_FREE_AND_CLEAR, [&] {
-        return std::string("ZelFreeAndClear(slot, ") + (count == nullptr ? "null" : "count") + ")";
+        const auto found = h.live.find(block);
+        std::string what = block == nullptr        ? "null"
+                           : found == h.live.end() ? "unknown block"
+                                                   : std::to_string(found->second) + " bytes";
+        return "ZelFreeAndClear(" + what + ", " + (count == nullptr ? "null" : "count") + ")";
     });
-    if (void *block = zelcommon::take_from_slot(slot))
+    if (block != nullptr)
         release(h, block);
     if (count != nullptr)
         *count = 0;

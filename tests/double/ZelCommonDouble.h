@@ -72,8 +72,9 @@ ZEL_COMMON_API void ZEL_CALL ZelDoubleChompLineFeedOnly(int on);
  * every call is logged as a line such as
  * "ZelAlloc(8)", "ZelRealloc(block, 24)", "ZelStrDup(pc-a)",
  * "ZelChomp(10.0.0.1\tpc-a\n)" (TAB, LF, CR and other control bytes
- * written \t, \n, \r, \xNN), "ZelFreeAndClear(slot, null)" or
- * "ZelFreeAndClear(slot, count)". 0 stops logging and keeps the log. */
+ * written \t, \n, \r, \xNN), "ZelFreeAndClear(16 bytes, null)" (the
+ * size of the block the slot held, or "null") or
+ * "ZelFreeAndClear(24 bytes, count)". 0 stops logging and keeps the log. */
 ZEL_COMMON_API void ZEL_CALL ZelDoubleLogCalls(int on);
 
 /* The log's lines so far. */
