@@ -57,6 +57,9 @@ Made temporary(const std::string &bytes, int mode, std::size_t buffer)
 struct Kind {
     const char *what;
     Maker make;
+    // A stream at its end may stay there (glibc's end is sticky), and both
+    // then read nothing; every other kind reads the list.
+    bool may_read_nothing = false;
 };
 
 std::vector<Kind> kinds()
@@ -86,7 +89,7 @@ std::vector<Kind> kinds()
              std::fseek(made.file, 5, SEEK_SET);
              return made;
          }},
-        {"at its end, then grown", [](const std::string &b) {
+        {"at its end, then grown, then sought", [](const std::string &b) {
              Made made = temporary("1\tfirst\n", _IOFBF, 0);
              while (std::fgetc(made.file) != EOF) {
              }
@@ -104,6 +107,18 @@ std::vector<Kind> kinds()
          }},
     };
 #ifndef _WIN32
+    out.push_back({"at its end, then grown under it", [](const std::string &b) {
+                       Made made = temporary("1\tfirst\n", _IOFBF, 0);
+                       while (std::fgetc(made.file) != EOF) {
+                       }
+                       // Past its end, where its own offset does not move.
+                       const off_t end = lseek(fileno(made.file), 0, SEEK_CUR);
+                       if (pwrite(fileno(made.file), b.data(), b.size(), end) !=
+                           static_cast<ssize_t>(b.size()))
+                           ADD_FAILURE() << "cannot grow the file";
+                       return made;
+                   },
+                   true});
     out.push_back({"fmemopen", [](const std::string &b) {
                        auto bytes = std::make_shared<std::string>(b);
                        return Made{fmemopen(bytes->data(), bytes->size(), "r"), bytes};
@@ -168,7 +183,9 @@ TEST_F(StreamKinds, TheReaderGivesWhatFgetsGivesAndStopsWhereItWould)
         ASSERT_NE(mine.file, nullptr);
         ASSERT_NE(theirs.file, nullptr);
         const Computers expected = plain_read(theirs.file);
-        EXPECT_GT(expected.size(), 4000u);
+        if (!kind.may_read_nothing) {
+            EXPECT_GT(expected.size(), 4000u);
+        }
         ZelComputerList *raw = nullptr;
         ASSERT_EQ(ZelCreateComputerList(mine.file, &raw), 1);
         List list{raw};
