@@ -124,6 +124,17 @@ void settle(const ZelComputerList &list)
 
 } // namespace
 
+std::string at_line(const std::string &label, const LineNote &line)
+{
+    return joined(label, ":", std::to_string(line.line), ": ", line.what);
+}
+
+std::string mark_warning(const std::string &label)
+{
+    return joined(label, ": starts with a byte-order mark (EF BB BF), which the list reads as "
+                         "part of the first IP address");
+}
+
 Survey survey(std::string_view bytes)
 {
     Survey result;
