@@ -780,6 +780,7 @@ void hold(const Run &run, const Scene &scene, Holder &holder, std::vector<std::s
 {
     const fs::path &file = scene.file;
 #ifdef _WIN32
+    (void)failures;
     // Another program reading the file, which does not let it be replaced.
     if (run.wants("held-open"))
         holder.reader = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -893,14 +894,17 @@ int run_midway(const Run &run, const Scene &scene, const Spawn &spawn, std::vect
 }
 #endif
 
-// Many adds of random arguments, each either refused or leaving a file
-// that the next plain add takes and that list gives back byte for byte.
+// Many adds of random arguments, each to a new list or to one of one
+// line: each either refused, leaving the file as it was, or leaving a
+// file that list gives back byte for byte and that the next plain add
+// and remove take; and so for a remove of the line that was first.
 int run_property(const Run &run, const Scene &scene, Spawn &spawn, std::vector<std::string> &failures)
 {
     // Pieces that make the lines a rewrite would not keep: byte-order
-    // marks, TAB, CR, LF, spaces, bytes that are not UTF-8.
-    static const char *const pieces[] = {"\xef\xbb\xbf", "\xef\xbb", "\t", "\r", "\n", " ", "\xff", "a", "10.0.0.", "1",
-                                         "\xc3\xa9"};
+    // marks (twice as often as the rest) and their parts, TAB, CR, LF,
+    // a space, bytes that are not UTF-8.
+    static const char *const pieces[] = {"\xef\xbb\xbf", "\xef\xbb\xbf", "\xef\xbb", "\xbf", "\t", "\r", "\n",
+                                         " ", "\xff", "a", "10.0.0.", "1", "\xc3\xa9"};
     unsigned long long state = 0x9E3779B97F4A7C15ull; // the same draws every run
     auto draw = [&](unsigned bound) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -908,41 +912,56 @@ int run_property(const Run &run, const Scene &scene, Spawn &spawn, std::vector<s
     };
     auto random_text = [&] {
         std::string text;
-        for (unsigned k = draw(4) + 1; k > 0; --k)
+        for (unsigned k = draw(3) + 1; k > 0; --k)
             text += pieces[draw(sizeof pieces / sizeof *pieces)];
         return text;
+    };
+    auto bytes_now = [&] { return fs::exists(scene.file) ? read_file(scene.file) : std::string("(none)"); };
+    auto edit = [&](std::vector<std::string> args) {
+        Spawn one = spawn;
+        one.args = {run.tool};
+        one.args.insert(one.args.end(), args.begin(), args.end());
+        const std::string before = bytes_now();
+        const int status = start_and_finish(one);
+        std::string shown_args;
+        for (const std::string &arg : args)
+            shown_args += " " + shown(arg);
+        if (status != 0 && status != 2 && status != 3)
+            failures.push_back(shown_args + ": exit status " + std::to_string(status));
+        if (status != 0 && bytes_now() != before)
+            failures.push_back(shown_args + ": refused, but the file changed");
+        if (status != 0)
+            return false;
+        // What was written, list gives back, and a plain edit takes.
+        Spawn list = spawn;
+        list.args = {run.tool, "list", "--format=tsv", scene.operand.string()};
+        if (start_and_finish(list) != 0 || read_file(list.out) != bytes_now())
+            failures.push_back(shown_args + ": list does not give the file back");
+        const std::string file = scene.operand.string();
+        for (const std::vector<std::string> &plain :
+             {std::vector<std::string>{"add", file, "10.255.255.254", "check"},
+              std::vector<std::string>{"remove", file, "10.255.255.254"}}) {
+            Spawn next = spawn;
+            next.args = {run.tool};
+            next.args.insert(next.args.end(), plain.begin(), plain.end());
+            if (start_and_finish(next) != 0)
+                failures.push_back(shown_args + ": the next plain " + plain[0] + " is refused: " + read_file(next.err));
+        }
+        return true;
     };
     const int rounds = std::stoi(run.setting("property"));
     int taken = 0;
     for (int round = 0; round < rounds && failures.empty(); ++round) {
-        const std::string before = fs::exists(scene.file) ? read_file(scene.file) : std::string();
-        Spawn add = spawn;
-        const std::string ip = random_text(), name = random_text();
-        add.args = {run.tool, "add", scene.operand.string(), ip, name};
-        const int status = start_and_finish(add);
-        const std::string shown_args = shown(ip) + " " + shown(name);
-        if (status != 0) {
-            if (status != 2 && status != 3)
-                failures.push_back("add " + shown_args + ": exit status " + std::to_string(status));
-            else if ((fs::exists(scene.file) ? read_file(scene.file) : std::string()) != before)
-                failures.push_back("add " + shown_args + " was refused but changed the file");
-            continue;
-        }
-        ++taken;
-        Spawn list = spawn;
-        list.args = {run.tool, "list", "--format=tsv", scene.operand.string()};
-        if (start_and_finish(list) != 0 || read_file(list.out) != read_file(scene.file))
-            failures.push_back("after add " + shown_args + ", list does not give the file back");
-        Spawn plain = spawn;
-        plain.args = {run.tool, "add", scene.operand.string(), "10.255.255.254", "check"};
-        if (start_and_finish(plain) != 0)
-            failures.push_back("after add " + shown_args + ", a plain add is refused: " + read_file(plain.err));
-        Spawn undo = spawn;
-        undo.args = {run.tool, "remove", scene.operand.string(), "10.255.255.254"};
-        if (start_and_finish(undo) != 0)
-            failures.push_back("after add " + shown_args + ", a plain remove is refused: " + read_file(undo.err));
+        const bool one_line = round % 2 == 1;
+        std::error_code ignored;
+        fs::remove(scene.file, ignored);
+        if (one_line)
+            write_file(scene.file, "10.0.0.1\tone\n");
+        taken += edit({"add", scene.operand.string(), random_text(), random_text()});
+        if (one_line && fs::exists(scene.file))
+            taken += edit({"remove", scene.operand.string(), "10.0.0.1"});
     }
-    std::cout << "property: " << rounds << " adds of random arguments, " << taken << " taken\n";
+    std::cout << "property: " << rounds << " rounds of random arguments, " << taken << " edits taken\n";
     write_file(spawn.out, "");
     write_file(spawn.err, "");
     return expected_status(run);

@@ -136,11 +136,11 @@ void ListEdit::open_once(bool create)
     OpenFile node;
     if ((error = open_list(place_, node)) != 0)
         throw cannot(is_missing(error) ? "open" : "edit", label, reason_for(error));
-    editable_facts(node);
+    const FileFacts checked = editable_facts(node);
     if ((error = reopen_to_edit(place_, node, list_)) != 0)
-        throw cannot("edit", label,
-                     error == ESTALE ? "it changed while it was opened; nothing written"
-                                     : system_reason(error));
+        throw cannot("edit", label, system_reason(error));
+    if (!same_file(editable_facts(list_), checked))
+        throw cannot("edit", label, "it changed while it was opened; nothing written");
 }
 
 void ListEdit::open_and_lock(double wait_seconds, bool create)

@@ -16,9 +16,6 @@ namespace zelcomputers {
 // page, as the C runtime's main receives them.
 std::filesystem::path system_path(const std::string &path);
 
-// fopen(path, "rb"), with the path taken as the system's own on Windows.
-std::FILE *open_for_reading(const std::string &path);
-
 // Whether the stream is a plain file, so it can be read again from its start.
 bool is_regular(std::FILE *stream);
 
@@ -119,8 +116,9 @@ int facts_of(const ListPlace &place, FileFacts &facts);
 int open_list(const ListPlace &place, OpenFile &node);
 // Opens the same file as node for reading and writing (which the system
 // grants only to a user who may write the file itself), without looking
-// its name up again where the system allows (Linux: /proc/self/fd),
-// and confirms it is the same file. Call only for a regular file.
+// its name up again where the system allows (Linux: /proc/self/fd;
+// Windows: ReOpenFile); the caller confirms it is the same file. Call
+// only for a regular file.
 int reopen_to_edit(const ListPlace &place, const OpenFile &node, OpenFile &file);
 // Creates the list, where nothing is: mode from the umask.
 int create_list(const ListPlace &place, OpenFile &file);

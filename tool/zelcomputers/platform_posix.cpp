@@ -17,10 +17,12 @@
 #include <time.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sys/xattr.h>
+#endif
+#ifdef ZELCOMPUTERS_LIBACL
 #include <acl/libacl.h>
 #include <attr/error_context.h>
 #include <attr/libattr.h>
-#include <sys/xattr.h>
 #endif
 
 #include "failure.hpp"
@@ -160,7 +162,7 @@ int resolve(const fs::path &path, ListPlace &place)
     return 0;
 }
 
-#ifdef __linux__
+#ifdef ZELCOMPUTERS_LIBACL
 // libattr's errors: the first one's errno, the messages left out.
 struct QuietErrors {
     error_context context{};
@@ -210,6 +212,44 @@ int copy_permissions(int from, int to)
         return errors.first != 0 ? errors.first : errno;
     return 0;
 }
+#elif defined(__linux__)
+// Without libacl and libattr (some cross builds): every extended
+// attribute, the ACL among them, and no ACL where the original has none.
+int copy_permissions(int from, int to)
+{
+    constexpr const char *acl = "system.posix_acl_access";
+    const ssize_t listed = flistxattr(from, nullptr, 0);
+    if (listed < 0)
+        return errno == ENOTSUP ? 0 : errno;
+    std::vector<char> names(static_cast<std::size_t>(listed));
+    const ssize_t length = flistxattr(from, names.data(), names.size());
+    if (length < 0)
+        return errno;
+    bool has_acl = false;
+    std::vector<char> value, present;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(length);) {
+        const char *name = names.data() + at;
+        at += std::strlen(name) + 1;
+        has_acl = has_acl || std::strcmp(name, acl) == 0;
+        const ssize_t size = fgetxattr(from, name, nullptr, 0);
+        if (size < 0)
+            return errno;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = fgetxattr(from, name, value.data(), value.size());
+        if (got < 0)
+            return errno;
+        value.resize(static_cast<std::size_t>(got));
+        present.resize(value.size());
+        // A label the new file has already need not be set.
+        if (fgetxattr(to, name, present.data(), present.size()) == got && present == value)
+            continue;
+        if (fsetxattr(to, name, value.data(), value.size(), 0) != 0)
+            return errno;
+    }
+    if (!has_acl && fremovexattr(to, acl) != 0 && errno != ENODATA && errno != ENOTSUP)
+        return errno;
+    return 0;
+}
 #else
 int copy_permissions(int, int)
 {
@@ -229,11 +269,6 @@ int OpenFile::close()
 std::filesystem::path system_path(const std::string &path)
 {
     return std::filesystem::path(path);
-}
-
-std::FILE *open_for_reading(const std::string &path)
-{
-    return std::fopen(path.c_str(), "rb");
 }
 
 bool is_regular(std::FILE *stream)
@@ -322,15 +357,10 @@ int reopen_to_edit(const ListPlace &place, const OpenFile &node, OpenFile &file)
     const std::string self = "/proc/self/fd/" + std::to_string(descriptor_of(node));
     error = adopt(open(self.c_str(), flags), file);
 #endif
-    if (error == ENOENT) // no /proc: the name in the folder, checked below
+    if (error == ENOENT) // no /proc: the name in the folder, checked by the caller
         error = adopt(openat(descriptor_of(place.folder), place.name.c_str(), flags | O_NOFOLLOW), file);
     if (error != 0)
         return error;
-    FileFacts was, is;
-    if ((error = facts_of(node, was)) != 0 || (error = facts_of(file, is)) != 0)
-        return error;
-    if (!same_file(was, is))
-        return ESTALE;
     // Reads wait for data as any file's do.
     const int status = fcntl(descriptor_of(file), F_GETFL);
     if (status < 0 || fcntl(descriptor_of(file), F_SETFL, status & ~O_NONBLOCK) != 0)
