@@ -553,7 +553,7 @@ std::string reason_to_skip(const Run &run)
 #ifndef _WIN32
     if (run.wants("held-open"))
         return "Windows only (an open file does not stop a rename here)";
-    if (run.wants("windows-only") || run.wants("windows-acl"))
+    if (run.wants("windows-only") || run.wants("windows-acl") || run.wants("move-folder-while-waiting"))
         return "Windows only";
 #else
     for (const char *word : {"stdout-full", "stdout-closed", "fsize", "mode", "read-only-folder", "symlink",
@@ -894,6 +894,30 @@ int run_midway(const Run &run, const Scene &scene, const Spawn &spawn, std::vect
 }
 #endif
 
+#ifdef _WIN32
+// While the edit waits for the lock another holds, the list's folder is
+// held: it cannot be moved (tried again and again until the edit ends
+// or a try is refused). Then the lock is let go and the edit goes on.
+int run_moving_folder(const Scene &scene, const Spawn &spawn, Holder &holder, std::vector<std::string> &failures)
+{
+    Child child = start(spawn);
+    const fs::path moved = scene.dir.native() + L"-moved";
+    bool refused = false;
+    for (int tries = 0; tries < 300 && !refused; ++tries) {
+        if (MoveFileExW(scene.dir.c_str(), moved.c_str(), 0))
+            MoveFileExW(moved.c_str(), scene.dir.c_str(), 0);
+        else
+            refused = true;
+        Sleep(10);
+    }
+    if (!refused)
+        failures.push_back("the list's folder could be moved while the edit waited for the lock");
+    CloseHandle(holder.locker);
+    holder.locker = nullptr;
+    return finish(child, spawn);
+}
+#endif
+
 // Many adds of random arguments, each to a new list or to one of one
 // line: each either refused, leaving the file as it was, or leaving a
 // file that list gives back byte for byte and that the next plain add
@@ -1140,6 +1164,9 @@ int main(int argc, char **argv)
 #ifndef _WIN32
         else if (run.midway())
             status = run_midway(run, scene, spawn, failures);
+#else
+        else if (run.wants("move-folder-while-waiting"))
+            status = run_moving_folder(scene, spawn, holder, failures);
 #endif
         else
             status = start_and_finish(spawn);

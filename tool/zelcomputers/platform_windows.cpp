@@ -287,11 +287,11 @@ int reopen_to_edit(const ListPlace &place, const OpenFile &node, OpenFile &file)
 {
     // The same file, from its handle: its name is not looked up again.
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    const HANDLE handle = ReOpenFile(handle_of(node), GENERIC_READ | GENERIC_WRITE, share, FILE_ATTRIBUTE_NORMAL);
+    const HANDLE handle = ReOpenFile(handle_of(node), GENERIC_READ | GENERIC_WRITE, share, 0);
     int error = 0;
     if (handle != INVALID_HANDLE_VALUE)
         file.reset(reinterpret_cast<std::intptr_t>(handle));
-    else if ((error = last_error()) == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_INVALID_PARAMETER)
+    else if ((error = last_error()) == ERROR_CALL_NOT_IMPLEMENTED) // the caller checks it is the same file
         error = open_handle(place.name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT, file);
     return error;
