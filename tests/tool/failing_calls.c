@@ -160,7 +160,7 @@ static mode_t mode_of(int flags, va_list arguments)
         va_start(arguments, flags);                                                                \
         const mode_t mode = mode_of(flags, arguments);                                             \
         va_end(arguments);                                                                         \
-        before(writes(flags) ? "write-open" : "", path, -1);                                           \
+        before(writes(flags) ? "write-open" : "", path, -1);                                       \
         REAL(int, #name, (const char *, int, ...));                                                \
         return checked(real(path, flags, mode), flags);                                            \
     }
@@ -171,7 +171,7 @@ static mode_t mode_of(int flags, va_list arguments)
         va_start(arguments, flags);                                                                \
         const mode_t mode = mode_of(flags, arguments);                                             \
         va_end(arguments);                                                                         \
-        before(writes(flags) ? "write-open" : "", path, -1);                                           \
+        before(writes(flags) ? "write-open" : "", path, -1);                                       \
         REAL(int, #name, (int, const char *, int, ...));                                           \
         return checked(real(folder, path, flags, mode), flags);                                    \
     }
@@ -184,14 +184,14 @@ OPENAT(openat64)
 #define OPEN_2(name)                                                                               \
     int name(const char *path, int flags)                                                          \
     {                                                                                              \
-        before(writes(flags) ? "write-open" : "", path, -1);                                           \
+        before(writes(flags) ? "write-open" : "", path, -1);                                       \
         REAL(int, #name, (const char *, int));                                                     \
         return checked(real(path, flags), flags);                                                  \
     }
 #define OPENAT_2(name)                                                                             \
     int name(int folder, const char *path, int flags)                                              \
     {                                                                                              \
-        before(writes(flags) ? "write-open" : "", path, -1);                                           \
+        before(writes(flags) ? "write-open" : "", path, -1);                                       \
         REAL(int, #name, (int, const char *, int));                                                \
         return checked(real(folder, path, flags), flags);                                          \
     }
@@ -218,7 +218,7 @@ ssize_t read(int fd, void *buffer, size_t size)
         va_end(arguments);                                                                         \
         if (command == F_SETLK || command == F_SETLKW || command == F_OFD_SETLK ||                 \
             command == F_OFD_SETLKW)                                                               \
-            before("lock", NULL, fd);                                                                  \
+            before("lock", NULL, fd);                                                              \
         REAL(int, #name, (int, int, ...));                                                         \
         return real(fd, command, argument);                                                        \
     }

@@ -584,6 +584,61 @@ std::vector<fs::path> everything_under(const fs::path &dir)
     return found;
 }
 
+#ifndef _WIN32
+// Special files in the case's own folder, never the system's; attributes,
+// owners and modes; and what the shell prepares.
+std::string make_posix_scene(const Run &run, Scene &scene)
+{
+    const fs::path &file = scene.file, &dir = scene.dir;
+    const Case &c = run.c;
+    if (run.wants("fifo"))
+        mkfifo(file.c_str(), 0644);
+    if (run.wants("device") && mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        return std::string("cannot make a device node here (") + std::strerror(errno) + ")";
+    if (run.wants("socket")) {
+        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", file.c_str());
+        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            return "cannot make a socket at " + file.string();
+        close(listener);
+    }
+    std::map<std::string, std::string> &attributes = scene.attributes;
+    if (run.wants("xattr")) {
+        const std::string both = run.setting("xattr");
+        attributes[both.substr(0, both.find('='))] = both.substr(both.find('=') + 1);
+    }
+    if (run.wants("acl"))
+        attributes["system.posix_acl_access"] = acl_for_nobody();
+    for (const auto &[key, value] : attributes)
+        if (setxattr(file.c_str(), key.c_str(), value.data(), value.size(), 0) != 0)
+            return "this file system does not take " + key;
+    // A default ACL of the folder, which a file made there takes: the new
+    // file of an edit must have the list's (none) instead.
+    if (run.wants("folder-default-acl")) {
+        const std::string value = acl_for_nobody();
+        if (setxattr(dir.c_str(), "system.posix_acl_default", value.data(), value.size(), 0) != 0)
+            return "this file system does not take a default ACL";
+        attributes["system.posix_acl_access"] = "(none)";
+    }
+    // The user who edits owns the file, unless the case says root does.
+    if ((scene.as_nobody && scene.has_file && !run.wants("root-owned")) || run.wants("nobodys-file"))
+        chown(file.c_str(), 65534, 65534);
+    // The mode after the owner: a new owner clears the set-ID bits.
+    if (run.wants("mode"))
+        chmod(file.c_str(), static_cast<mode_t>(std::stoul(run.setting("mode"), nullptr, 8)));
+    if (run.wants("folder-mode"))
+        chmod(dir.c_str(), static_cast<mode_t>(std::stoul(run.setting("folder-mode"), nullptr, 8)));
+    // The rest of the folder, made by the shell in it.
+    for (const std::string &command : c.all("prepare"))
+        if (std::system(("cd '" + dir.string() + "' && " + command).c_str()) != 0)
+            return "cannot prepare the folder: " + command;
+    stat(file.c_str(), &scene.status_before);
+    return std::string();
+}
+#endif
+
 // Makes the case's folder and its files; a reason to skip, or nothing.
 std::string make_scene(const Run &run, Scene &scene)
 {
@@ -633,51 +688,8 @@ std::string make_scene(const Run &run, Scene &scene)
                    fs::path(acl_text(file)).string() + ")";
     }
 #else
-    // Special files in the case's own folder, never the system's.
-    if (run.wants("fifo"))
-        mkfifo(file.c_str(), 0644);
-    if (run.wants("device") && mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
-        return std::string("cannot make a device node here (") + std::strerror(errno) + ")";
-    if (run.wants("socket")) {
-        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", file.c_str());
-        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-            return "cannot make a socket at " + file.string();
-        close(listener);
-    }
-    std::map<std::string, std::string> &attributes = scene.attributes;
-    if (run.wants("xattr")) {
-        const std::string both = run.setting("xattr");
-        attributes[both.substr(0, both.find('='))] = both.substr(both.find('=') + 1);
-    }
-    if (run.wants("acl"))
-        attributes["system.posix_acl_access"] = acl_for_nobody();
-    for (const auto &[key, value] : attributes)
-        if (setxattr(file.c_str(), key.c_str(), value.data(), value.size(), 0) != 0)
-            return "this file system does not take " + key;
-    // A default ACL of the folder, which a file made there takes: the new
-    // file of an edit must have the list's (none) instead.
-    if (run.wants("folder-default-acl")) {
-        const std::string value = acl_for_nobody();
-        if (setxattr(dir.c_str(), "system.posix_acl_default", value.data(), value.size(), 0) != 0)
-            return "this file system does not take a default ACL";
-        attributes["system.posix_acl_access"] = "(none)";
-    }
-    // The user who edits owns the file, unless the case says root does.
-    if ((scene.as_nobody && scene.has_file && !run.wants("root-owned")) || run.wants("nobodys-file"))
-        chown(file.c_str(), 65534, 65534);
-    // The mode after the owner: a new owner clears the set-ID bits.
-    if (run.wants("mode"))
-        chmod(file.c_str(), static_cast<mode_t>(std::stoul(run.setting("mode"), nullptr, 8)));
-    if (run.wants("folder-mode"))
-        chmod(dir.c_str(), static_cast<mode_t>(std::stoul(run.setting("folder-mode"), nullptr, 8)));
-    // The rest of the folder, made by the shell in it.
-    for (const std::string &command : c.all("prepare"))
-        if (std::system(("cd '" + dir.string() + "' && " + command).c_str()) != 0)
-            return "cannot prepare the folder: " + command;
-    stat(file.c_str(), &scene.status_before);
+    if (const std::string why = make_posix_scene(run, scene); !why.empty())
+        return why;
 #endif
     return std::string();
 }
@@ -1021,11 +1033,11 @@ void check_output(const Run &run, const Spawn &spawn, const std::string &out, co
         failures.push_back("stderr should be empty");
 }
 
-// The list file and its folder against what the case expects.
-void check_files(const Run &run, const Scene &scene, std::vector<std::string> &failures)
+// The list file against what the case expects.
+void check_list_file(const Run &run, const Scene &scene, std::vector<std::string> &failures)
 {
     const Case &c = run.c;
-    const fs::path &file = scene.file, &dir = scene.dir;
+    const fs::path &file = scene.file;
     // A file the run was to make is checked as one that was there.
     if ((scene.has_file || c.has_bytes("after")) && !run.wants("race") && !run.wants("property")) {
         const std::string after = c.has_bytes("after") ? c.bytes("after") : scene.before;
@@ -1061,6 +1073,14 @@ void check_files(const Run &run, const Scene &scene, std::vector<std::string> &f
             failures.push_back("the ACL was not kept");
 #endif
     }
+}
+
+// The rest of the folder against what the case expects, and nothing left
+// behind.
+void check_folder(const Run &run, const Scene &scene, std::vector<std::string> &failures)
+{
+    const Case &c = run.c;
+    const fs::path &file = scene.file, &dir = scene.dir;
 #ifndef _WIN32
     // Files elsewhere in the folder: after-at: PATH BYTES, owner-at: PATH
     // UID:GID, lacks-at: PATH TEXT (a regular file there does not hold
@@ -1187,7 +1207,8 @@ int main(int argc, char **argv)
         failures.push_back("exit status " + std::to_string(status) + ", expected " +
                            std::to_string(expected_status(run)));
     check_output(run, spawn, out, err, failures);
-    check_files(run, scene, failures);
+    check_list_file(run, scene, failures);
+    check_folder(run, scene, failures);
 
     if (scene.as_nobody)
         fs::remove_all(scene.dir);
