@@ -17,12 +17,14 @@ Failure cannot(const char *what, const std::string &label, std::string_view why)
     return Failure{trouble, joined("cannot ", what, " ", in_quotes(label), ": ", why)};
 }
 
+constexpr const char *changed_while_opened = "it changed while it was opened; nothing written";
+
 // What makes a file one the tool does not edit, before it is opened for
 // writing and again once it is open.
 void refuse_unless_editable(const std::string &label, const FileFacts &facts)
 {
-    if (facts.link)
-        throw cannot("edit", label, "it changed while it was opened; nothing written");
+    if (facts.link) // a link where the one resolution found a file
+        throw cannot("edit", label, changed_while_opened);
     if (facts.not_regular)
         throw cannot("edit", label,
                      joined("it is ", facts.not_regular, ", not a regular file; nothing written"));
@@ -112,10 +114,10 @@ FileFacts ListEdit::editable_facts(const OpenFile &file)
     return facts;
 }
 
-// Opens the list in its folder, or creates it: only a regular file of
-// one link is ever opened for writing, and only once fstat of what was
-// opened without access says it is one.
-void ListEdit::open_once(bool create)
+// Opens the list in its folder, or creates it, and gives its facts: only
+// a regular file of one link is ever opened for writing, and only once
+// fstat of what was opened without access says it is one.
+FileFacts ListEdit::open_once(bool create)
 {
     const std::string &label = input_.label;
     FileFacts named;
@@ -127,7 +129,7 @@ void ListEdit::open_once(bool create)
             throw cannot("create", label, system_reason(error));
         created_ = error == 0;
         if (created_)
-            return;
+            return editable_facts(list_);
     } else if (error != 0) {
         throw cannot("open", label, reason_for(error));
     } else {
@@ -139,8 +141,10 @@ void ListEdit::open_once(bool create)
     const FileFacts checked = editable_facts(node);
     if ((error = reopen_to_edit(place_, node, list_)) != 0)
         throw cannot("edit", label, system_reason(error));
-    if (!same_file(editable_facts(list_), checked))
-        throw cannot("edit", label, "it changed while it was opened; nothing written");
+    const FileFacts opened = editable_facts(list_);
+    if (!same_file(opened, checked))
+        throw cannot("edit", label, changed_while_opened);
+    return opened;
 }
 
 void ListEdit::open_and_lock(double wait_seconds, bool create)
@@ -171,8 +175,7 @@ void ListEdit::open_and_lock(double wait_seconds, bool create)
     };
     for (;;) {
         wait_for([&](bool &taken) { return lock_.take_place(place_, taken); });
-        open_once(create);
-        const FileFacts opened = editable_facts(list_);
+        const FileFacts opened = open_once(create);
         wait_for([&](bool &taken) { return lock_.take_file(list_, taken); });
         // The edit waited for may have renamed a new list over the one
         // opened: then the lock is on a file that is no longer the list.

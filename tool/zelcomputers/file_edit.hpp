@@ -46,7 +46,7 @@ public:
 
 private:
     void open_and_lock(double wait_seconds, bool create);
-    void open_once(bool create);
+    FileFacts open_once(bool create);
     void read();
     void check_rewrite(const std::string &bytes) const;
     void replace(std::string_view bytes);
