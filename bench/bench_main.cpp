@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -86,13 +87,39 @@ const InputFile &input_file(int n)
     return n == 16 ? f16 : n == 256 ? f256 : f4096;
 }
 
+// Every reader takes the file in one read of the system, as the contract
+// floor's one fread does: a stream's buffer holds the whole input, so the
+// figures compare the readers' work, not the stream's block size (4 KiB by
+// default, a system call for every 4 KiB).
+constexpr std::size_t kStreamBuffer = std::size_t{1} << 18;
+
 FILE *open_input(int n)
 {
+    // glibc takes a size only with a buffer; these live as long as the run.
+    static std::deque<std::vector<char>> buffers;
+    std::vector<char> &buffer = buffers.emplace_back(kStreamBuffer);
     FILE *file = std::fopen(input_file(n).path().c_str(), "rb");
-    if (file == nullptr)
+    if (file == nullptr || std::setvbuf(file, buffer.data(), _IOFBF, buffer.size()) != 0)
         std::abort();
     return file;
 }
+
+// The same for the C++ reader's stream, which owns its buffer.
+class InputStream {
+public:
+    explicit InputStream(int n) : buffer_(kStreamBuffer)
+    {
+        in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        in_.open(input_file(n).path(), std::ios::binary);
+        if (!in_)
+            std::abort();
+    }
+    std::ifstream &get() { return in_; }
+
+private:
+    std::vector<char> buffer_;
+    std::ifstream in_;
+};
 
 constexpr int32_t kMaxItems = ZEL_MAX_LIST_ITEMS;
 
@@ -110,42 +137,54 @@ constexpr int32_t kMaxItems = ZEL_MAX_LIST_ITEMS;
     ZelDeleteComputerList(&list);
 }
 
-// The floor's reader, the contract's rules written plainly: fgets, the
-// line end removed with ZelChomp, strtok's rules for TAB inline (skip
-// TABs, cut at the next with strchr), the three blocks of an item.
+// The contract floor: exactly the calls the contract asks and nothing
+// more, on a file already in memory (one fread): per line a copy into a
+// writable 4096-byte buffer, ZelChomp, its length again, the TAB found, the
+// record and both texts from ZelCommon; then the array of n + 1 and the
+// list record. The input has one TAB a line and no line to skip.
+struct FloorText {
+    std::vector<char> bytes;
+    std::size_t size = 0;
+};
+
+FloorText &floor_text()
+{
+    static FloorText text;
+    return text;
+}
+
+void floor_fread(FILE *file)
+{
+    FloorText &text = floor_text();
+    if (text.bytes.empty())
+        text.bytes.resize(1 << 20);
+    std::rewind(file);
+    text.size = std::fread(text.bytes.data(), 1, text.bytes.size(), file);
+}
+
 int32_t floor_read_items(FILE *file, ZelComputerItem **scratch)
 {
+    floor_fread(file);
+    const char *at = floor_text().bytes.data();
+    const char *const end = at + floor_text().size;
     char line[4096];
     int32_t n = 0;
-    while (std::fgets(line, sizeof line, file) != nullptr) {
-        if (n == kMaxItems)
-            break;
+    while (at < end && n < kMaxItems) {
+        const auto *lf = static_cast<const char *>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        const std::size_t size = lf == nullptr ? static_cast<std::size_t>(end - at)
+                                               : static_cast<std::size_t>(lf + 1 - at);
+        std::memcpy(line, at, size);
+        line[size] = '\0';
+        at += size;
         ZelChomp(line);
-        char *ip = line;
-        while (*ip == '\t')
-            ++ip;
-        char *cut = std::strchr(ip, '\t');
-        if (*ip == '\0' || cut == nullptr)
+        const std::size_t length = std::strlen(line);
+        auto *tab = static_cast<char *>(std::memchr(line, '\t', length));
+        if (tab == nullptr)
             continue;
-        *cut = '\0';
-        char *name = cut + 1;
-        while (*name == '\t')
-            ++name;
-        if (*name == '\0')
-            continue;
-        if ((cut = std::strchr(name, '\t')) != nullptr)
-            *cut = '\0';
+        *tab = '\0';
         auto *item = static_cast<ZelComputerItem *>(ZelAlloc(sizeof(ZelComputerItem)));
-        if (item == nullptr)
-            continue;
-        item->name = ZelStrDup(name);
-        item->ip = ZelStrDup(ip);
-        if (item->name == nullptr || item->ip == nullptr) {
-            ZelFreeAndClear(&item->name, nullptr);
-            ZelFreeAndClear(&item->ip, nullptr);
-            ZelFreeAndClear(&item, nullptr);
-            continue;
-        }
+        item->name = ZelStrDup(tab + 1);
+        item->ip = ZelStrDup(line);
         scratch[n++] = item;
     }
     return n;
@@ -160,12 +199,11 @@ void floor_release_items(ZelComputerItem **items, int32_t n)
     }
 }
 
-// The floor: exactly the contract's work for a list. The record first, the
-// items into a scratch array, one exact array of n + 1 and the copy into it;
-// released items, then array, then record.
+// The contract floor for a list: the record first, the items into a
+// scratch array, one exact array of n + 1 and the copy into it; released
+// items, then array, then record.
 [[gnu::noinline]] void floor_read_once(FILE *file)
 {
-    std::rewind(file);
     auto *list = static_cast<ZelComputerList *>(ZelAlloc(sizeof(ZelComputerList)));
     ZelComputerItem *scratch[kMaxItems + 1];
     const int32_t n = floor_read_items(file, scratch);
@@ -310,9 +348,9 @@ void BM_Read_PhysicalFloor(benchmark::State &state)
 
 void BM_Read_IdiomaticCpp(benchmark::State &state)
 {
-    std::ifstream in{input_file(static_cast<int>(state.range(0))).path(), std::ios::binary};
+    InputStream in{static_cast<int>(state.range(0))};
     for (auto _ : state)
-        cpp_read_once(in);
+        cpp_read_once(in.get());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -323,14 +361,14 @@ void BM_Read_IdiomaticCpp(benchmark::State &state)
 // still alive, so the top stays: the C++ reader's best case.
 void BM_Read_IdiomaticCpp_HeapTopHeld(benchmark::State &state)
 {
-    std::ifstream in{input_file(static_cast<int>(state.range(0))).path(), std::ios::binary};
+    InputStream in{static_cast<int>(state.range(0))};
     std::vector<std::pair<std::string, std::string>> computers;
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in.get(), line);)
         computers.emplace_back(line, line);
     void *held = std::malloc(1);
     computers = {};
     for (auto _ : state)
-        cpp_read_once(in);
+        cpp_read_once(in.get());
     std::free(held);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -697,7 +735,7 @@ BENCHMARK(BM_Memory_List4096);
 // times, by name, on the 4096-line input.
 class Operations {
 public:
-    Operations() : file_(open_input(4096)), in_(input_file(4096).path(), std::ios::binary),
+    Operations() : file_(open_input(4096)), in_(4096),
                    buffer_(kImageCapacity)
     {
         const Lookups &l = lookups();
@@ -705,7 +743,7 @@ public:
         add("read_floor", [this] { floor_read_once(file_); });
         add("read_physical_floor",
             [this] { physical_floor_read_once(file_, text_sizes(4096).data()); });
-        add("read_cpp", [this] { cpp_read_once(in_); });
+        add("read_cpp", [this] { cpp_read_once(in_.get()); });
         add("read_fgets_only", [this] { fgets_only_read_once(file_); });
         add("read_blocks_only", [] { blocks_only_read_once(text_sizes(4096).data(), 4096); });
         add("image", [this] { zel_image_once(file_, buffer_.data()); });
@@ -749,7 +787,7 @@ private:
     }
 
     FILE *file_;
-    std::ifstream in_;
+    InputStream in_;
     std::vector<unsigned char> buffer_;
     std::vector<std::pair<std::string, std::function<void()>>> all_;
 };

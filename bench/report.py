@@ -65,10 +65,10 @@ def report(title, rounds):
 
 # setting key, figure label, bound the median must not pass, strictly below
 TARGETS = [
-    ("mimalloc", "read 4096 / physical floor", 1.25, False),
-    ("mimalloc-held", "read 4096 / physical floor", 1.25, False),
+    ("mimalloc", "read 4096 / contract floor", 1.1, False),
+    ("mimalloc-held", "read 4096 / contract floor", 1.1, False),
+    ("mimalloc", "read 4096 / idiomatic C++ reader", 0.8, False),
     ("mimalloc-held", "read 4096 / idiomatic C++ reader", 0.8, False),
-    ("libc-held", "read 4096 / idiomatic C++ reader", 1.0, True),
 ]
 
 

@@ -12,7 +12,19 @@ endif()
 foreach(module IN LISTS zel_modules)
     # Installed side by side, each module finds the others beside itself.
     set_target_properties(${module} PROPERTIES INSTALL_RPATH "$ORIGIN" EXPORT_NAME ${module})
+    # A parent project (add_subdirectory, FetchContent) names them as the
+    # installed package does.
+    if(NOT module STREQUAL "ZelComputerItem")
+        add_library(ZelComputerItem::${module} ALIAS ${module})
+    endif()
 endforeach()
+# Installed, ZelComputerItem brings ZelCommon along (the C++ header calls
+# it); in this build it links ZelCommon privately, for the tests put their
+# double in its place. A parent project's ZelComputerItem::ZelComputerItem
+# brings both, as the installed one does.
+add_library(zel_computeritem_for_users INTERFACE)
+target_link_libraries(zel_computeritem_for_users INTERFACE ZelComputerItem ZelCommon)
+add_library(ZelComputerItem::ZelComputerItem ALIAS zel_computeritem_for_users)
 
 # Each module's public header goes with it; ZelPlatform.h, which every
 # header includes, goes with ZelCommon where the system gives the

@@ -2,19 +2,9 @@
 # (ZelCommon.dll, libZelCommon.so.1; libZelCommon.a with
 # -DBUILD_SHARED_LIBS=OFF), with the project's warnings.
 
-# The same commit builds the same bytes in any folder: no build paths in
-# the objects or their debug information (the build folder's map last: it
-# may lie inside the sources, and GCC takes the last map that fits),
-# no link time in a PE header, and build-tree run paths relative to
-# $ORIGIN, so that an installed file's run path, rewritten in place, keeps
-# no trace of the folder's length either.
-if(CMAKE_C_COMPILER_ID MATCHES "GNU|Clang")
-    add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
-        -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
-endif()
-if(WIN32 AND CMAKE_C_COMPILER_ID STREQUAL "GNU")
-    add_link_options(LINKER:--no-insert-timestamp)
-endif()
+# Build-tree run paths relative to $ORIGIN, so that an installed file's
+# run path, rewritten in place, keeps no trace of the folder's length
+# (see zel_build_flags below).
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 # Dated files take the commit's time.
 set(ZEL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
@@ -58,20 +48,21 @@ if(WIN32 AND NOT ZEL_LLVM_DLLTOOL)
         "binutils' dlltool, and 32-bit MSVC links them only with /SAFESEH:NO.")
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/ZelDefFile.cmake)
+
 # zel_windows_exports(<target> <def-file>): the module exports what the .def
 # file lists, and a shared one gets an import library for MSVC users,
 # <name>.lib in the archive folder, made from the same file: on i686 its
 # symbols carry the C decoration MSVC gives __cdecl functions and bind to
 # the plain names.
-function(zel_windows_exports target def_file)
+function(zel_windows_exports target def)
     get_target_property(type ${target} TYPE)
     if(NOT type STREQUAL "SHARED_LIBRARY")
         return()
     endif()
-    target_sources(${target} PRIVATE ${def_file})
+    target_sources(${target} PRIVATE ${def})
     get_target_property(name ${target} OUTPUT_NAME)
     set(lib ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/${name}.lib)
-    set(def ${CMAKE_CURRENT_SOURCE_DIR}/${def_file})
     if(ZEL_LLVM_DLLTOOL)
         if(CMAKE_SIZEOF_VOID_P EQUAL 8)
             set(machine i386:x86-64)
@@ -84,7 +75,7 @@ function(zel_windows_exports target def_file)
     endif()
     add_custom_command(OUTPUT ${lib}
         COMMAND ${make_lib}
-        DEPENDS ${def_file}
+        DEPENDS ${def}
         COMMENT "Import library for MSVC: ${name}.lib"
         VERBATIM)
     add_custom_target(${target}_msvc_lib ALL DEPENDS ${lib})
@@ -125,10 +116,36 @@ function(zel_module target output_name)
         endif()
     endif()
     zel_warnings(${target})
-    # Its symbol versions: the version script beside its sources, if any.
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${output_name}.map)
-        zel_version_script(${target} ${CMAKE_CURRENT_SOURCE_DIR}/${output_name}.map)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${output_name}.def)
+        zel_exports(${target} ${CMAKE_CURRENT_SOURCE_DIR}/${output_name}.def)
     endif()
+endfunction()
+
+# zel_exports(<target> <def-file>): what leaves the module is what the .def
+# file beside its sources lists, written there once. On Windows the file
+# itself gives the names and ordinals; elsewhere a version script made from
+# it gives them the version node <NAME>_<major> (ZELCOMMON_1) and keeps
+# every other symbol local. The target's ZEL_EXPORTS_DEF, ZEL_VERSION_NODE
+# and ZEL_VERSION_SCRIPT say which.
+function(zel_exports target def)
+    get_target_property(output_name ${target} OUTPUT_NAME)
+    string(TOUPPER "${output_name}_${PROJECT_VERSION_MAJOR}" node)
+    set_target_properties(${target} PROPERTIES ZEL_EXPORTS_DEF ${def} ZEL_VERSION_NODE ${node})
+    if(WIN32)
+        zel_windows_exports(${target} ${def})
+        return()
+    endif()
+    zel_read_def(${def} names ordinals)
+    set(text "${node} {\n    global:\n")
+    foreach(name IN LISTS names)
+        string(APPEND text "        ${name};\n")
+    endforeach()
+    string(APPEND text "    local:\n        *;\n};\n")
+    set(script ${PROJECT_BINARY_DIR}/exports/${output_name}.map)
+    file(CONFIGURE OUTPUT ${script} CONTENT "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
+    set_target_properties(${target} PROPERTIES ZEL_VERSION_SCRIPT ${script})
+    zel_version_script(${target} ${script})
 endfunction()
 
 # zel_version_script(<target> <script>...): off Windows, the module's
@@ -142,4 +159,54 @@ function(zel_version_script target)
         target_link_options(${target} PRIVATE "LINKER:--version-script=${script}")
         set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
     endforeach()
+endfunction()
+
+# zel_build_flags(): what every target of this project is built with, and
+# no target of a project that includes it (GoogleTest, built inside the
+# tests, is one of ours). Called once, after the last target.
+# - The same commit builds the same bytes in any folder: no build paths in
+#   the objects or their debug information (the build folder's map last:
+#   it may lie inside the sources, and GCC takes the last map that fits),
+#   and no link time in a PE header.
+# - ZEL_SANITIZE's sanitizers, GoogleTest included. UBSan's function check
+#   is left out: with clang 14 its runtime C programs do not link.
+function(zel_build_flags)
+    set(compile "")
+    set(link "")
+    if(CMAKE_C_COMPILER_ID MATCHES "GNU|Clang")
+        list(APPEND compile -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+            -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+    endif()
+    if(WIN32 AND CMAKE_C_COMPILER_ID STREQUAL "GNU")
+        list(APPEND link LINKER:--no-insert-timestamp)
+    endif()
+    if(ZEL_SANITIZE)
+        list(APPEND compile -fsanitize=${ZEL_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+        if(ZEL_SANITIZE MATCHES "undefined" AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+            list(APPEND compile -fno-sanitize=function)
+        endif()
+        list(APPEND link -fsanitize=${ZEL_SANITIZE})
+    endif()
+    zel_project_targets(targets ${PROJECT_SOURCE_DIR})
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+            target_compile_options(${target} PRIVATE ${compile})
+        endif()
+        if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+            target_link_options(${target} PRIVATE ${link})
+        endif()
+    endforeach()
+endfunction()
+
+# zel_project_targets(<var> <dir>): the targets defined in <dir> and the
+# folders it adds.
+function(zel_project_targets out dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(folder IN LISTS folders)
+        zel_project_targets(more ${folder})
+        list(APPEND targets ${more})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
 endfunction()

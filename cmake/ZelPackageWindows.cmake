@@ -8,7 +8,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 else()
     set(zel_windows win32)
 endif()
-# Set by cmake/toolchains/mingw-w64.cmake; other toolchains link msvcrt.
+# Set for cmake/toolchains/mingw-w64.cmake; other toolchains link msvcrt.
 if(NOT DEFINED ZEL_MINGW_CRT)
     set(ZEL_MINGW_CRT msvcrt)
 endif()

@@ -27,7 +27,8 @@ std::vector<std::pair<std::string, std::string>> format_read(std::string_view in
     while (!input.empty() && out.size() < ZEL_MAX_LIST_ITEMS) {
         const std::string_view piece = zel::format::next_piece(input);
         input.remove_prefix(piece.size());
-        if (const auto fields = zel::format::split_fields(zel::format::piece_text(piece)))
+        zel::format::LineBuffer buffer;
+        if (const auto fields = zel::format::split_fields(zel::format::piece_text(piece, buffer)))
             out.emplace_back(fields->ip, fields->name);
     }
     return out;

@@ -47,7 +47,9 @@
  * @par File format
  * One computer per line, its IP address, one or more TABs,
  * its name; further fields are ignored, leading TABs skipped, a line
- * without two fields skipped. Trailing CR and LF are removed. A line is
+ * without two fields skipped. Each line read goes to ZelChomp, which
+ * removes its line end: the shipped ZelCommon every trailing CR and LF
+ * (another may take only the LF, and then names keep their CRs). A line is
  * read ZEL_MAX_LINE_BYTES (4095) bytes at a time: a longer one counts as
  * several lines.
  * A run of TABs is one separator and spaces belong to their field; a line

@@ -578,24 +578,31 @@ public:
     /* Removes the first computer with this IP address; true if one went. */
     bool remove_ip(const Text &ip)
     {
-        detail::require(ip.c_str(), "zel::ComputerList::remove_ip");
-        const size_type before = size();
-        if (list_ != nullptr)
-            ZelRemoveComputerItem(list_, ip.c_str(), ip.c_str());
-        return size() != before;
+        return remove_first(ip, "zel::ComputerList::remove_ip",
+                            [](ZelComputerList *list, const char *text) {
+                                ZelRemoveComputerItem(list, text, text);
+                            });
     }
 
     /* Removes the first computer that find finds; true if one went. */
     bool remove(const Text &ip_or_name)
     {
-        detail::require(ip_or_name.c_str(), "zel::ComputerList::remove");
-        const size_type before = size();
-        if (list_ != nullptr)
-            ZelRemoveComputerItem2(list_, ip_or_name.c_str());
-        return size() != before;
+        return remove_first(ip_or_name, "zel::ComputerList::remove", ZelRemoveComputerItem2);
     }
 
 private:
+    // The first computer that take(list, text) takes out goes; true if
+    // one went (the C removals report success either way).
+    template <class Remove>
+    bool remove_first(const Text &text, const char *what, Remove take)
+    {
+        detail::require(text.c_str(), what);
+        const size_type before = size();
+        if (list_ != nullptr)
+            take(list_, text.c_str());
+        return size() != before;
+    }
+
     static ComputerList read_from(std::FILE *stream, const std::filesystem::path *file)
     {
         constexpr const char *what = "zel::ComputerList::read";

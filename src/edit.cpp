@@ -5,7 +5,7 @@
 
 namespace {
 
-using zel::Entry;
+using zel::ItemPointer;
 
 // Appends a new item and the closing null entry; the array grows to exactly
 // count + 2 entries. On failure the list is as it was.
@@ -14,7 +14,7 @@ int32_t append_item(ZelComputerList &list, const char *name, const char *ip) noe
     ZelComputerItem *item = ZelCreateComputerItem(name, ip);
     if (item == nullptr)
         return 0;
-    Entry *items = zel::realloc_entries(list.items, list.count + 2);
+    ItemPointer *items = zel::realloc_entries(list.items, list.count + 2);
     if (items == nullptr) {
         ZelDeleteComputerItem(&item);
         return 0;

@@ -5,9 +5,9 @@
 
 namespace {
 
-using zel::Entry;
+using zel::ItemPointer;
 
-constexpr int64_t kPointer = sizeof(Entry);
+constexpr int64_t kPointer = sizeof(ItemPointer);
 constexpr int64_t kHeader = sizeof(ZelComputerList);
 constexpr int64_t kRecord = sizeof(ZelComputerItem);
 static_assert(kRecord == 2 * kPointer);
@@ -76,8 +76,8 @@ int32_t ZEL_CALL ZelText2BinComputerList(FILE *stream, void *buffer, int32_t *si
     if (static_cast<uint32_t>(*size) < static_cast<uint32_t>(kHeader))
         return too_small();
 
-    Entry scratch[zel::kMaxListItems + 1];
-    const zel::ScratchItems read{scratch, zel::read_items(stream, scratch, zel::kMaxListItems)};
+    ItemPointer scratch[zel::format::kMaxListItems + 1];
+    const zel::ScratchItems read{scratch, zel::read_items(stream, scratch, zel::format::kMaxListItems)};
     const int64_t n = read.count();
 
     // The image's parts: header, pointer array with its null entry, records,
@@ -90,7 +90,7 @@ int32_t ZEL_CALL ZelText2BinComputerList(FILE *stream, void *buffer, int32_t *si
     if (!image.fits(records))
         return too_small();
     image.zero(array, records - array);
-    image.store(offsetof(ZelComputerList, items), image.address<Entry>(array));
+    image.store(offsetof(ZelComputerList, items), image.address<ItemPointer>(array));
     image.store(offsetof(ZelComputerList, count), static_cast<int32_t>(n));
 
     // Twice the records' size is asked, not once: callers size their

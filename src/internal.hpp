@@ -10,8 +10,6 @@
 
 namespace zel {
 
-inline constexpr int32_t kMaxListItems = ZEL_MAX_LIST_ITEMS;
-
 inline int32_t fail_with(unsigned int code) noexcept
 {
     SetLastError(code);
@@ -26,41 +24,40 @@ inline void free_and_clear(T *&block, int32_t *count = nullptr) noexcept
 }
 
 // An entry of an item array: lists, scratch arrays and flat images alike.
-using Entry = ZelComputerItem *;
+using ItemPointer = ZelComputerItem *;
 
 // The bytes of an array of entries. ZelCommon takes 32-bit sizes, which
-// bounds a list at INT32_MAX / sizeof(Entry) - 2 items.
+// bounds a list at INT32_MAX / sizeof(ItemPointer) - 2 items.
 constexpr std::size_t array_bytes(int32_t entries) noexcept
 {
-    return sizeof(Entry) * static_cast<std::size_t>(entries);
+    return sizeof(ItemPointer) * static_cast<std::size_t>(entries);
 }
 
 // A new array of entries from ZelCommon, or null.
-inline Entry *alloc_entries(int32_t entries) noexcept
+inline ItemPointer *alloc_entries(int32_t entries) noexcept
 {
-    return static_cast<Entry *>(ZelAlloc(static_cast<int32_t>(array_bytes(entries))));
+    return static_cast<ItemPointer *>(ZelAlloc(static_cast<int32_t>(array_bytes(entries))));
 }
 
 // items resized to entries entries by ZelCommon, or null with items as it
 // was.
-inline Entry *realloc_entries(Entry *items, int32_t entries) noexcept
+inline ItemPointer *realloc_entries(ItemPointer *items, int32_t entries) noexcept
 {
-    return static_cast<Entry *>(ZelRealloc(items, static_cast<int32_t>(array_bytes(entries))));
+    return static_cast<ItemPointer *>(ZelRealloc(items, static_cast<int32_t>(array_bytes(entries))));
 }
 
-// An item of the texts name and ip, each copied into a block of its own by
-// copy (which gives null when it cannot): the record, then the name, then
-// the IP address, both copies tried so that the release of a partly made
-// item sees two defined fields. Null, with nothing left behind, on failure.
-// ZelCreateComputerItem and the reader both make their items so.
-template <class Text, class Copy>
-inline ZelComputerItem *make_item(const Text &name, const Text &ip, Copy copy) noexcept
+// An item of copies of name and ip, or null with nothing left behind: the
+// record, then the name's copy, then the IP address's, both tried so that
+// the release of a partly made item sees two defined fields. What
+// ZelCreateComputerItem does once its arguments are checked, inline for the
+// reader, which makes every item of a list.
+inline ZelComputerItem *new_item(const char *name, const char *ip) noexcept
 {
     auto *item = static_cast<ZelComputerItem *>(ZelAlloc(sizeof(ZelComputerItem)));
     if (item == nullptr)
         return nullptr;
-    item->name = copy(name);
-    item->ip = copy(ip);
+    item->name = ZelStrDup(name);
+    item->ip = ZelStrDup(ip);
     if (item->name == nullptr || item->ip == nullptr)
         ZelDeleteComputerItem(&item);
     return item;

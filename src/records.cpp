@@ -9,7 +9,7 @@ ZelComputerItem *ZEL_CALL ZelCreateComputerItem(const char *name, const char *ip
 {
     if (name == nullptr || ip == nullptr)
         return nullptr;
-    return zel::make_item(name, ip, ZelStrDup);
+    return zel::new_item(name, ip);
 }
 
 void ZEL_CALL ZelDeleteComputerItem(ZelComputerItem **slot)

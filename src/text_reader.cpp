@@ -1,62 +1,28 @@
 // Reading the computer list text file: one "IP<TAB>name" line per item.
 #include "text_reader.hpp"
 
+#include "field_scan.hpp"
+
 #include <cstring>
 #include <string_view>
-
-#include "list_format.hpp"
-
-// glibc: the stream's lock taken once for a whole read, and a line that
-// the stream holds already taken from its buffer in place, as its line
-// reader would take it. Elsewhere fgets, line by line.
-#if defined(__GLIBC__)
-#define ZEL_GLIBC_STREAM 1
-#else
-#define ZEL_GLIBC_STREAM 0
-#endif
 
 namespace zel {
 namespace {
 
-// Copies n bytes from from to to, reading none past from + n. Fields are
-// mostly 8 to 32 bytes, which four overlapping 8-byte copies move inline
-// with no branch on the length; a call to memcpy would cost more than the
-// copy.
-inline void copy_bytes(char *to, const char *from, std::size_t n) noexcept
-{
-    if (n < 8 || n > 32) {
-        std::memcpy(to, from, n);
-        return;
-    }
-    const std::size_t second = n < 16 ? n - 8 : 8;
-    const std::size_t third = n < 16 ? 0 : n - 16;
-    for (const std::size_t at : {std::size_t{0}, second, third, n - 8})
-        std::memcpy(to + at, from + at, 8);
-}
-
-// A new block from ZelCommon holding text and a NUL: the block ZelStrDup
-// makes of it, its length already known. The byte after the text is
-// readable (every field is followed by one inside what the reader holds):
-// it is copied too, so that more texts take the inline copy, and the NUL
-// goes over it.
-char *copy_text(std::string_view text) noexcept
-{
-    auto *copy = static_cast<char *>(ZelAlloc(static_cast<int32_t>(text.size() + 1)));
-    if (copy != nullptr) {
-        copy_bytes(copy, text.data(), text.size() + 1);
-        copy[text.size()] = '\0';
-    }
-    return copy;
-}
-
 // The stream, piece by piece, as fgets into a kLineBufferSize buffer gives
-// it: the same bytes taken, the same text seen, NUL bytes included; a read
-// error ends the reading like the end of the stream.
+// it; a read error ends the reading like the end of the stream.
+//
+// glibc: the stream's lock is taken once for the whole read, and a piece
+// that lies whole in the bytes the stream holds (its get area, which fgets
+// reads first too) is copied from there as fgets would copy it: up to and
+// with its first LF, or kMaxLineBytes bytes without one. fgets takes every
+// other piece, so the stream's own refills, pushed-back bytes and errors
+// stay its own.
 class PieceReader {
 public:
     explicit PieceReader(std::FILE *stream) noexcept : stream_(stream)
     {
-#if ZEL_GLIBC_STREAM
+#if defined(__GLIBC__)
         flockfile(stream_);
 #endif
     }
@@ -64,78 +30,92 @@ public:
     PieceReader &operator=(const PieceReader &) = delete;
     ~PieceReader()
     {
-#if ZEL_GLIBC_STREAM
+#if defined(__GLIBC__)
         funlockfile(stream_);
 #endif
     }
 
-    // Scans the next piece into scan; false at the end of the stream or
-    // on an error.
-    bool next(format::Scan &scan) noexcept
+    // The next piece, NUL-terminated in a writable buffer that stays the
+    // reader's; null at the end of the stream or on an error.
+    char *next() noexcept
     {
-#if ZEL_GLIBC_STREAM
-        // The bytes the stream has read and not yet given out (the get area
-        // that getc_unlocked reads too). When the piece ends among them,
-        // fgets would copy it from there and touch nothing else: take it
-        // in place. Otherwise fgets itself. A piece of kMaxLineBytes is
-        // taken in place only when a byte more is held, so that every field
-        // taken in place is followed by a byte the stream holds.
-        char *const held = stream_->_IO_read_ptr;
-        const std::ptrdiff_t available = stream_->_IO_read_end - held;
-        if (available > 0) {
-            const bool whole = available > static_cast<std::ptrdiff_t>(format::kMaxLineBytes);
-            const char *const bound = held + (whole ? format::kMaxLineBytes : available);
-            scan = format::scan_piece(held, bound);
-            const char *end = scan.stop;
-            if (end < bound && *end != '\n')
-                end = static_cast<const char *>(std::memchr(end, '\n', bound - end));
-            if (end != nullptr && end < bound) {
-                stream_->_IO_read_ptr += end + 1 - held;
-                return true;
-            }
-            if (whole) {
-                stream_->_IO_read_ptr = held + format::kMaxLineBytes;
-                return true;
-            }
-        }
+        constexpr int size = static_cast<int>(format::kLineBufferSize);
+#if defined(__GLIBC__)
+        if (take_held_piece())
+            return line_;
+        return fgets_unlocked(line_, size, stream_);
+#else
+        return std::fgets(line_, size, stream_);
 #endif
-        if (read_line() == nullptr)
-            return false;
-        scan = format::scan_piece(line_, line_ + format::kLineBufferSize);
-        return true;
     }
+
+    // The end of the buffer that next() fills; every byte before it is set.
+    const char *bound() const noexcept { return line_ + sizeof line_; }
 
 private:
-    // The next piece into line_, as fgets takes it; without the stream's
-    // lock where it is held for the whole read.
-    char *read_line() noexcept
+#if defined(__GLIBC__)
+    bool take_held_piece() noexcept
     {
-#if ZEL_GLIBC_STREAM
-        return fgets_unlocked(line_, static_cast<int>(format::kLineBufferSize), stream_);
-#else
-        return std::fgets(line_, static_cast<int>(format::kLineBufferSize), stream_);
-#endif
+        const char *const held = stream_->_IO_read_ptr;
+        if (held == nullptr || stream_->_IO_read_end <= held)
+            return false;
+        const auto available = static_cast<std::size_t>(stream_->_IO_read_end - held);
+        const std::size_t window = available < format::kMaxLineBytes ? available
+                                                                     : format::kMaxLineBytes;
+        const auto *lf = static_cast<const char *>(std::memchr(held, '\n', window));
+        const std::size_t piece = lf != nullptr                        ? lf + 1 - held
+                                  : window == format::kMaxLineBytes ? window
+                                                                      : 0;
+        if (piece == 0)
+            return false; // it goes on past what is held
+        std::memcpy(line_, held, piece);
+        line_[piece] = '\0';
+        stream_->_IO_read_ptr += piece;
+        return true;
     }
+#endif
 
     std::FILE *stream_;
-    // Set once: the scan reads whole blocks, past a piece's NUL too.
-    char line_[format::kLineBufferSize] = {};
+    // Set once: field_end reads whole blocks, past a piece's NUL too.
+    format::LineBuffer line_ = {};
 };
+
+// The item of the piece in line, or null when it has fewer than two fields
+// or the item cannot be made: its line end removed by ZelChomp, then its
+// fields cut out in place as strtok cuts them at "\t", up to the NUL that
+// ZelChomp left, wherever that is.
+ZelComputerItem *parse_line(char *line, const char *bound) noexcept
+{
+    ZelChomp(line);
+    char *at = line;
+    while (*at == format::kFieldSeparator)
+        ++at;
+    char *const ip = at;
+    at = scan::field_end(at, bound);
+    if (*at == '\0')
+        return nullptr;
+    *at++ = '\0';
+    while (*at == format::kFieldSeparator)
+        ++at;
+    if (*at == '\0')
+        return nullptr;
+    char *const name = at;
+    *scan::field_end(at, bound) = '\0';
+    return new_item(name, ip);
+}
 
 } // namespace
 
-int32_t read_items(std::FILE *stream, Entry *items, int32_t capacity) noexcept
+int32_t read_items(std::FILE *stream, ItemPointer *items, int32_t capacity) noexcept
 {
     PieceReader reader{stream};
     int32_t n = 0;
-    for (format::Scan piece; reader.next(piece);) {
+    while (char *line = reader.next()) {
         if (n == capacity)
             break; // the piece just read is dropped
-        if (piece.fields.name.empty())
-            continue; // fewer than two fields: no item, and the entry stays free
-        items[n] = make_item(piece.fields.name, piece.fields.ip, copy_text);
+        items[n] = parse_line(line, reader.bound());
         if (items[n] != nullptr)
-            ++n;
+            ++n; // else the entry stays free for the next line
     }
     return n;
 }
@@ -164,11 +144,11 @@ int32_t ZEL_CALL ZelCreateComputerList(FILE *stream, ZelComputerList **slot)
     if (*slot == nullptr)
         return 0;
 
-    zel::Entry scratch[zel::kMaxListItems + 1];
-    zel::ScratchItems read{scratch, zel::read_items(stream, scratch, zel::kMaxListItems)};
+    zel::ItemPointer scratch[zel::format::kMaxListItems + 1];
+    zel::ScratchItems read{scratch, zel::read_items(stream, scratch, zel::format::kMaxListItems)};
     const int32_t n = read.count();
 
-    zel::Entry *items = zel::alloc_entries(n + 1);
+    zel::ItemPointer *items = zel::alloc_entries(n + 1);
     if (items == nullptr) {
         zel::free_and_clear(*slot);
         return 0;

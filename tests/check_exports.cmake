@@ -5,19 +5,13 @@
 # other module and program of the build (BINARIES, |-separated) no C
 # runtime but the same one, for a FILE* must not cross runtimes.
 # Elsewhere it checks the symbol versions (below).
-set(expected "")
-if(DEF_FILE)
-    file(STRINGS ${DEF_FILE} def_lines REGEX "^[ \t]+Zel")
-    foreach(line IN LISTS def_lines)
-        string(REGEX MATCH "(Zel[A-Za-z0-9_]+)([ \t]+@([0-9]+))?" _ "${line}")
-        if(WINDOWS)
-            list(APPEND expected "${CMAKE_MATCH_3} ${CMAKE_MATCH_1}")
-        else()
-            list(APPEND expected "${CMAKE_MATCH_1}")
-        endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/ZelDefFile.cmake)
+zel_read_def(${DEF_FILE} expected ordinals)
+if(WINDOWS)
+    foreach(name ordinal IN ZIP_LISTS expected ordinals)
+        list(APPEND numbered "${ordinal} ${name}")
     endforeach()
-else()
-    set(expected ${NAMES})
+    set(expected ${numbered})
 endif()
 
 set(actual "")
@@ -83,8 +77,7 @@ if(WINDOWS)
     message(STATUS "the library, ZelCommon and ${n} other files import only the ${CRT} runtime")
 else()
     # Elsewhere every name is in VERSION_NODE, and every function taken from
-    # another Zel module is bound to that module's node. A module without a
-    # .def file gives its names in NAMES.
+    # another Zel module is bound to that module's node.
     execute_process(COMMAND ${READELF} --dyn-syms -W ${LIBRARY} OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
     # Rows read "Num: Value Size Type Bind Vis Ndx Name", a defined name
     # as name@@NODE, a bound one as name@NODE (n).

@@ -4,20 +4,12 @@
 #   PAGES      folder of the .3 pages
 #   DEF_FILES  the .def files, separated by |
 #   MAN, LEXGROG  man-db's programs
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/ZelDefFile.cmake)
 string(REPLACE "|" ";" DEF_FILES "${DEF_FILES}")
 set(expected zelcomputeritem)
 foreach(def IN LISTS DEF_FILES)
-    file(STRINGS ${def} lines)
-    set(in_exports FALSE)
-    foreach(line IN LISTS lines)
-        string(REGEX REPLACE ";.*" "" line "${line}")
-        string(STRIP "${line}" line)
-        if(line STREQUAL "EXPORTS")
-            set(in_exports TRUE)
-        elseif(in_exports AND line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)")
-            list(APPEND expected ${CMAKE_MATCH_1})
-        endif()
-    endforeach()
+    zel_read_def(${def} names ordinals)
+    list(APPEND expected ${names})
 endforeach()
 list(LENGTH expected count)
 if(count LESS 18)

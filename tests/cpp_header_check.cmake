@@ -1,7 +1,6 @@
 # The C++ header on its own, as C++17 and as C++20, with the strict
 # warnings a user's project may turn on, those this compiler knows; the
-# presets make them errors. Included by the top-level CMakeLists.txt, so
-# that every build checks it, one without the tests too.
+# presets make them errors. Built with the tests.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     return()
 endif()

@@ -321,6 +321,27 @@ TEST_F(CppReadTest, AStreamWithAReadErrorThrowsWhereTheCCallGivesNothing)
     }
 }
 
+#ifdef __GLIBC__
+// A stream whose read fails and leaves errno 0 (as a cookie stream may):
+// the reason thrown is EIO, never code 0, "Success".
+TEST_F(CppReadTest, AReadErrorWithoutAnErrnoThrowsIoError)
+{
+    cookie_io_functions_t io{};
+    io.read = [](void *, char *, std::size_t) -> ssize_t {
+        errno = 0;
+        return -1;
+    };
+    for (const auto &read : std::vector<std::function<void(std::FILE *)>>{
+             [](std::FILE *stream) { zel::ComputerList::read(stream); },
+             [](std::FILE *stream) { zel::flat_image(stream, 100); }}) {
+        std::FILE *stream = fopencookie(nullptr, "r", io);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(code_thrown([&] { read(stream); }), std::errc::io_error);
+        std::fclose(stream);
+    }
+}
+#endif
+
 TEST_F(CppReadTest, TheCategoryMapsTheLastErrorCodesToErrc)
 {
     const std::error_category &category = zel::error_category();
@@ -709,6 +730,21 @@ TEST_F(CppViewTest, ViewsOfAListAnImageAndACListAgree)
         EXPECT_THROW(view.at(0), std::out_of_range);
     }
     EXPECT_EQ(taken.view().size(), 1u);
+}
+
+// A C array may hold null entries below its count: the view gives an
+// empty computer there, and its lookups pass over it as the C ones do.
+TEST_F(CppViewTest, ANullEntryIsAnEmptyComputer)
+{
+    const List c_list = read_list("10.0.0.1\tone\n10.0.0.2\ttwo\n");
+    ZelComputerItem *items[] = {c_list->items[0], nullptr, c_list->items[1], nullptr};
+    const zel::ComputerView view{items, 3};
+    ASSERT_EQ(view.size(), 3u);
+    EXPECT_EQ(view[1], zel::Computer{});
+    EXPECT_EQ(view.at(1), zel::Computer{});
+    EXPECT_EQ(computers_in(view), (Computers{{"10.0.0.1", "one"}, {"", ""}, {"10.0.0.2", "two"}}));
+    EXPECT_EQ(view.find("two"), 2u);
+    EXPECT_EQ(view.find_ip("10.0.0.2"), 2u);
 }
 
 using CppWriteTest = ZelTest;

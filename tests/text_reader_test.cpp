@@ -245,6 +245,47 @@ TEST_F(ListReader, AgreesWithThePlainAlgorithm)
     }
 }
 
+// Long pieces where the stream's buffer ends: a piece taken whole from a
+// buffer that holds more, a name that runs to the piece's end, a piece's
+// CR whose LF is in the next piece, and lines of 4094 to 4097 bytes that
+// end at, just before or just past the end of buffers of several sizes.
+// The reader gives what the plain algorithm gives; a read past the
+// stream's buffer or the reader's shows under the sanitizers and valgrind.
+TEST_F(ListReader, LongPiecesAtTheEdgesOfTheStreamsBuffer)
+{
+    struct Case {
+        std::string what;
+        std::string input;
+        std::size_t buffer;
+    };
+    std::vector<Case> cases = {
+        {"a whole piece from a buffer that holds more", "0\ta\n1\t" + std::string(4093, 'n') + "x\tq\n",
+         std::size_t{1} << 16},
+        {"a piece's CR, its LF in the next piece", "1\t" + std::string(4092, 'n') + "\r\n2\tb\n",
+         std::size_t{1} << 16},
+    };
+    for (const std::size_t buffer : {4095u, 4096u, 4097u, 8190u, 8192u, 65536u}) {
+        for (const std::size_t length : {4094u, 4095u, 4096u, 4097u}) {
+            // A first line that puts the long line's end at the buffer's.
+            const std::size_t before = buffer % 4096 > length ? buffer % 4096 - length
+                                       : buffer > length      ? buffer - length
+                                                              : 0;
+            std::string input = before >= 4 ? "0\t" + std::string(before - 3, 'p') + "\n" : "";
+            input += "1\t" + std::string(length - 2, 'n') + "\n2\tb\n";
+            cases.push_back({std::to_string(length) + "-byte line, buffer " + std::to_string(buffer),
+                             input, buffer});
+        }
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Stream stream{c.input, c.buffer};
+        ZelComputerList *raw = nullptr;
+        ASSERT_EQ(ZelCreateComputerList(stream, &raw), 1);
+        List list{raw};
+        EXPECT_EQ(computers_of(*list), plain_read(c.input));
+    }
+}
+
 // Fails each request a read of three lines makes in turn: the list record
 // and the final array fail the call and leave nothing; an item's request
 // only drops its line.

@@ -1,7 +1,11 @@
 # Cross build for Windows with Debian's mingw-w64 (posix threads), run
-# under Wine. Set ZEL_MINGW_ARCH to i686 or x86_64 before including this,
-# and ZEL_MINGW_CRT to the C runtime that every module and program is built
-# for: msvcrt (the default) or ucrt.
+# under Wine. ZEL_MINGW_ARCH is the CPU, i686 or x86_64, and ZEL_MINGW_CRT
+# the C runtime that every module and program is built for: msvcrt (the
+# default) or ucrt, that is the Universal C Runtime (ucrtbase.dll) that
+# current MSVC and UCRT mingw-w64 programs use. The presets set both.
+if(NOT ZEL_MINGW_ARCH MATCHES "^(i686|x86_64)$")
+    message(FATAL_ERROR "ZEL_MINGW_ARCH is '${ZEL_MINGW_ARCH}': i686 or x86_64")
+endif()
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${ZEL_MINGW_ARCH})
 set(triplet ${ZEL_MINGW_ARCH}-w64-mingw32)
@@ -22,8 +26,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 if(NOT DEFINED ZEL_MINGW_CRT)
     set(ZEL_MINGW_CRT msvcrt)
 endif()
-# try_compile projects read this file again and must pick the same runtime.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZEL_MINGW_CRT)
+# try_compile projects read this file again and must pick the same CPU
+# and runtime.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZEL_MINGW_ARCH ZEL_MINGW_CRT)
 if(ZEL_MINGW_CRT STREQUAL "ucrt")
     # The compiler links msvcrt by default, yet ships the UCRT import
     # libraries. A folder searched before the compiler's own holds a

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Builds the static libraries (-DBUILD_SHARED_LIBS=OFF), installs them into
-# a scratch prefix, then links the consumers against them and runs them:
-# through find_package, and through pkg-config --static as a fully static
-# program. ZelCommon is on the C library's heap here: Debian ships mimalloc
-# as a shared library only, which a fully static program cannot take.
+# Runs the README's commands for the static libraries as written, in the
+# source tree with HOME in a scratch folder: a plain build
+# (-DBUILD_SHARED_LIBS=OFF) in build/static, installed into
+# $HOME/zel-static, and the README's C example linked fully static and run.
+# Then links the consumers against that install and runs them: through
+# find_package, and through pkg-config --static as a fully static program.
+# ZelCommon is on the C library's heap here: Debian ships mimalloc as a
+# shared library only, which a fully static program cannot take.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=build/linux-static
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-
-cmake --preset linux -B "$build" -DBUILD_SHARED_LIBS=OFF -DZEL_BUILD_TESTS=OFF \
-    -DZEL_COMMON_HEAP=libc >/dev/null
-cmake --build "$build" >/dev/null
-cmake --install "$build" --prefix "$prefix" >/dev/null
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch" app' EXIT
+export HOME=$scratch CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+bash tests/docs/run_shown_commands.sh static >"$scratch/readme.log" 2>&1 ||
+    { cat "$scratch/readme.log" >&2; exit 1; }
+readelf -d app | grep -q NEEDED && { echo "the README's static app is not static" >&2; exit 1; }
+echo "the README's static build, install and fully static example: ok"
+prefix=$HOME/zel-static
 libdir=$(dirname "$(find "$prefix" -name zelcomputeritem.pc)")/..
 for archive in libZelComputerItem.a libZelCommon.a libZelPlatform.a; do
     [ -f "$libdir/$archive" ] || { echo "not installed: $archive" >&2; exit 1; }

@@ -42,17 +42,23 @@ for file in bin/ZelComputerItem.dll bin/ZelCommon.dll bin/zelcomputers.exe \
     doc/html/ZelComputerItem_8h.html doc/html/classzel_1_1ComputerList.html; do
     [ -f "$unpacked/$file" ] || { echo "missing from the ZIP: $file" >&2; exit 1; }
 done
-# The README, the ZIP's own, links to the HTML reference beside it.
-grep -qF '(doc/html/index.html)' "$unpacked/README.md" ||
-    { echo "the ZIP's README.md does not link doc/html/index.html" >&2; exit 1; }
+# The README, the ZIP's own, names the HTML reference beside it, and the
+# sample list of the tool's manual is where the README says.
+grep -qF '`doc/html/index.html` (in the Windows ZIPs, beside this README)' "$unpacked/README.md" ||
+    { echo "the ZIP's README.md does not name doc/html/index.html" >&2; exit 1; }
+cmp "$unpacked/share/doc/zelcomputers/examples/computers.txt" examples/computers.txt
 if find "$unpacked" -name '*.debug' | grep -q .; then
     echo "debug files in the ZIP:" $(find "$unpacked" -name '*.debug') >&2
     exit 1
 fi
 
-toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")
+# The build's toolchain, for the same CPU and C runtime.
+toolchain=()
+for setting in CMAKE_TOOLCHAIN_FILE ZEL_MINGW_ARCH ZEL_MINGW_CRT; do
+    toolchain+=("-D$setting=$(sed -n "s/^$setting:[A-Z]*=//p" "$build/CMakeCache.txt")")
+done
 cmake -S tests/consumer -B "$scratch/consumer-build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$unpacked" >/dev/null
+    "${toolchain[@]}" -DCMAKE_PREFIX_PATH="$unpacked" >/dev/null
 cmake --build "$scratch/consumer-build" >/dev/null
 
 # The toolchain's compiler and flags, the runtime's among them.

@@ -10,16 +10,20 @@
 #   run_shown_commands.sh installed [PAGE or FOLDER...]
 #       the README's commands for the installed Debian packages, then the
 #       pages' examples with the tool from PATH
+#   run_shown_commands.sh source | packages | removal | static
+#       the README's commands of that kind (shown_commands.py says who runs
+#       each), in the source tree itself and the caller's environment
 #
-# The pages' commands run in a folder of their own holding a copy of
-# examples/computers.txt, the computers.txt they name.
+# The pages' commands run in a folder of their own holding a copy of the
+# installed sample list, the computers.txt they name.
 set -uo pipefail
 source=$(cd "$(dirname "$0")/../.." && pwd)
-mode=${1:?usage: run_shown_commands.sh prefix BUILD-DIR [PAGE...] | installed [PAGE...]}
+mode=${1:?usage: run_shown_commands.sh prefix BUILD-DIR [PAGE...] | installed [PAGE...] | source | packages | removal | static}
 shift
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp -R "$source/examples" "$scratch/examples"
+where=$scratch
 case $mode in
     prefix)
         build=$(cd "${1:?the build folder}" && pwd)
@@ -27,9 +31,13 @@ case $mode in
         mkdir -p "$scratch/build" "$scratch/home"
         ln -s "$build" "$scratch/build/linux"
         export HOME=$scratch/home
+        sample=$HOME/zel/share/doc/zelcomputers/examples/computers.txt
         # The tool's page as the build has it; an install lists its own.
         pages=("$source/tool/zelcomputers.1") ;;
-    installed) pages=() ;;
+    installed)
+        sample=/usr/share/doc/zelcomputers/examples/computers.txt
+        pages=() ;;
+    source | packages | removal | static) where=$source ;;
     *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
 for page in "$@"; do
@@ -53,7 +61,8 @@ script() {
 
 failed=0
 readme=$(python3 "$source/tests/docs/shown_commands.py" readme "$source/README.md" "$mode") || exit 1
-(cd "$scratch" && bash -c "$(script <<<"$readme")") || failed=1
+(cd "$where" && bash -c "$(script <<<"$readme")") || failed=1
+[ "$where" = "$scratch" ] || exit $failed
 
 if [ "$mode" = prefix ]; then
     export PATH=$HOME/zel/bin:$PATH
@@ -62,8 +71,11 @@ if [ "$mode" = prefix ]; then
         { echo "FAILED: the installed pages are not where man looks" >&2; failed=1; }
 fi
 [ "$(command -v zelcomputers)" ] || { echo "FAILED: no zelcomputers on PATH" >&2; exit 1; }
+# The sample list where zelcomputers(1) says it is installed.
+cmp -s "$sample" "$source/examples/computers.txt" ||
+    { echo "FAILED: $sample is not the sample list" >&2; exit 1; }
 mkdir "$scratch/pages"
-cp "$source/examples/computers.txt" "$scratch/pages/"
+cp "$sample" "$scratch/pages/"
 shown=$(python3 "$source/tests/docs/shown_commands.py" man "${pages[@]}") || exit 1
 (cd "$scratch/pages" && bash -c "$(script <<<"$shown")") || failed=1
 exit $failed

@@ -3,12 +3,16 @@
 
 #include "common_rules.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -41,6 +45,35 @@ void free_released(const Released &r)
     std::free(r.block);
 }
 
+bool chomp_lf_only_from_environment()
+{
+    const char *setting = std::getenv("ZEL_DOUBLE_CHOMP");
+    return setting != nullptr && std::string_view{setting} == "lf";
+}
+
+// A text as the log shows it: control bytes written out, so that a line
+// end in it can be seen.
+std::string shown(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (byte < 0x20 || byte == 0x7F) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        } else
+            out += c;
+    }
+    return out;
+}
+
 struct Heap {
     Heap() = default;
     Heap(const Heap &) = delete;
@@ -59,6 +92,20 @@ struct Heap {
     bool fail_later_too = false;
     unsigned int failure_code = ERROR_NOT_ENOUGH_MEMORY;
     long failures = 0;
+    long calls[ZEL_DOUBLE_FREE_AND_CLEAR + 1] = {};
+    const bool process_chomp_lf_only = chomp_lf_only_from_environment();
+    bool chomp_lf_only = process_chomp_lf_only;
+    bool logging = false;
+    std::vector<std::string> log;
+
+    // Counts a call of service, and logs it as what() gives when logging.
+    template <class What>
+    void called(ZelDoubleService service, What what)
+    {
+        ++calls[service];
+        if (logging)
+            log.push_back(what());
+    }
 };
 
 Heap &heap()
@@ -133,6 +180,7 @@ void *ZEL_CALL ZelAlloc(int32_t size)
     std::lock_guard lock{h.mutex};
     if (size < 0)
         die("negative size", nullptr);
+    h.called(ZEL_DOUBLE_ALLOC, [&] { return "ZelAlloc(" + std::to_string(size) + ")"; });
     return grant(h, keeper) ? fresh_block(h, size) : nullptr;
 }
 
@@ -145,6 +193,10 @@ void *ZEL_CALL ZelRealloc(void *block, int32_t size)
         die("negative size", block);
     if (block != nullptr && h.live.count(block) == 0)
         die("resize of a block it did not give out:", block);
+    h.called(ZEL_DOUBLE_REALLOC, [&] {
+        return std::string("ZelRealloc(") + (block == nullptr ? "null" : "block") + ", " +
+               std::to_string(size) + ")";
+    });
     if (!grant(h, keeper))
         return nullptr;
     // Always moves, so a caller that keeps the old address is caught.
@@ -164,6 +216,7 @@ char *ZEL_CALL ZelStrDup(const char *text)
     LastErrorKeeper keeper;
     Heap &h = heap();
     std::lock_guard lock{h.mutex};
+    h.called(ZEL_DOUBLE_STRDUP, [&] { return "ZelStrDup(" + shown(text) + ")"; });
     if (!grant(h, keeper))
         return nullptr;
     const auto size = static_cast<int32_t>(std::strlen(text) + 1);
@@ -176,19 +229,29 @@ char *ZEL_CALL ZelChomp(char *text)
 {
     if (text == nullptr)
         die("ZelChomp of null", nullptr);
-    return zelcommon::chomp(text);
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    h.called(ZEL_DOUBLE_CHOMP, [&] { return "ZelChomp(" + shown(text) + ")"; });
+    if (!h.chomp_lf_only)
+        return zelcommon::chomp(text);
+    const std::size_t length = std::strlen(text);
+    if (length > 0 && text[length - 1] == '\n')
+        text[length - 1] = '\0';
+    return text;
 }
 
 void ZEL_CALL ZelFreeAndClear(void *slot, int32_t *count)
 {
     if (slot == nullptr)
         die("ZelFreeAndClear of a null slot", nullptr);
-    if (void *block = zelcommon::take_from_slot(slot)) {
-        LastErrorKeeper keeper;
-        Heap &h = heap();
-        std::lock_guard lock{h.mutex};
+    LastErrorKeeper keeper;
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    h.called(ZEL_DOUBLE_FREE_AND_CLEAR, [&] {
+        return std::string("ZelFreeAndClear(slot, ") + (count == nullptr ? "null" : "count") + ")";
+    });
+    if (void *block = zelcommon::take_from_slot(slot))
         release(h, block);
-    }
     if (count != nullptr)
         *count = 0;
 }
@@ -202,6 +265,10 @@ void ZEL_CALL ZelDoubleReset(void)
     h.fail_later_too = false;
     h.failure_code = ERROR_NOT_ENOUGH_MEMORY;
     h.failures = 0;
+    std::fill(std::begin(h.calls), std::end(h.calls), 0);
+    h.chomp_lf_only = h.process_chomp_lf_only;
+    h.logging = false;
+    h.log.clear();
 }
 
 long ZEL_CALL ZelDoubleRequests(void)
@@ -254,6 +321,46 @@ int32_t ZEL_CALL ZelDoubleBlockSize(const void *block)
     std::lock_guard lock{h.mutex};
     const auto found = h.live.find(block);
     return found == h.live.end() ? -1 : found->second;
+}
+
+long ZEL_CALL ZelDoubleCalls(enum ZelDoubleService service)
+{
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    return service >= ZEL_DOUBLE_ALLOC && service <= ZEL_DOUBLE_FREE_AND_CLEAR ? h.calls[service]
+                                                                                : -1;
+}
+
+void ZEL_CALL ZelDoubleChompLineFeedOnly(int on)
+{
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    h.chomp_lf_only = on != 0;
+}
+
+void ZEL_CALL ZelDoubleLogCalls(int on)
+{
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    h.logging = on != 0;
+    if (h.logging)
+        h.log.clear();
+}
+
+long ZEL_CALL ZelDoubleLoggedCalls(void)
+{
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    return static_cast<long>(h.log.size());
+}
+
+const char *ZEL_CALL ZelDoubleLoggedCall(long index)
+{
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    return index >= 0 && static_cast<std::size_t>(index) < h.log.size()
+               ? h.log[static_cast<std::size_t>(index)].c_str()
+               : nullptr;
 }
 
 } // extern "C"

@@ -1,31 +1,55 @@
 #!/usr/bin/env bash
-# Makes the Debian packages, checks them with lintian, installs them as a
-# user would (apt-get, as root), builds the C consumer through plain
-# pkg-config and through find_package with no path settings, runs it and
-# the tool from PATH, then removes the packages, also when a step fails.
+# Makes the Debian packages and installs them as a user would, with the
+# README's commands as written (as root), checks them with lintian, builds
+# the C consumer through plain pkg-config and through find_package with no
+# path settings, runs it and the tool from PATH, then removes the packages
+# with the README's command, also when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-
-cmake --workflow --preset linux-deb >/dev/null
-debs=(build/linux-deb/packages/*.deb)
-names=()
-for deb in "${debs[@]}"; do
-    names+=("$(dpkg-deb -f "$deb" Package)")
-done
-echo "packages: ${names[*]}"
-
-lintian --fail-on error "${debs[@]}"
-
-apt_get() {
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@"
-}
 work=$(mktemp -d)
+
+# apt-get as the README runs it, answering its questions and waiting for
+# another apt-get or dpkg to finish.
+cat >"$work/apt.conf" <<'CONF'
+APT::Get::Assume-Yes "true";
+DPkg::Lock::Timeout "600";
+quiet "2";
+CONF
+export APT_CONFIG=$work/apt.conf DEBIAN_FRONTEND=noninteractive
+names=(libzelcomputeritem1 libzelcomputeritem-dev zelcomputers zelcomputeritem-dbg)
 cleanup() {
-    apt_get purge "${names[@]}" >/dev/null || true
+    local status=$?
+    if ! bash tests/docs/run_shown_commands.sh removal >"$work/removal.log" 2>&1; then
+        cat "$work/removal.log" >&2
+        apt-get purge "${names[@]}" >/dev/null 2>&1 || true
+        status=1
+    fi
+    for name in "${names[@]}"; do
+        if dpkg-query -W -f '${Status}' "$name" 2>/dev/null | grep -q 'ok installed'; then
+            echo "$name is still installed after the README's removal" >&2
+            status=1
+        fi
+    done
     rm -rf "$work"
+    exit $status
 }
 trap cleanup EXIT
-apt_get install "${debs[@]/#/./}" >/dev/null
+bash tests/docs/run_shown_commands.sh packages >"$work/packages.log" 2>&1 ||
+    { cat "$work/packages.log" >&2; exit 1; }
+debs=(build/linux-deb/packages/*.deb)
+built=()
+for deb in "${debs[@]}"; do
+    built+=("$(dpkg-deb -f "$deb" Package)")
+done
+echo "packages: ${built[*]}"
+[ "$(printf '%s\n' "${built[@]}" | sort)" = "$(printf '%s\n' "${names[@]}" | sort)" ] ||
+    { echo "built ${built[*]}, where the README names ${names[*]}" >&2; exit 1; }
+for name in "${names[@]}"; do
+    dpkg-query -W -f '${Status}' "$name" | grep -q 'install ok installed' ||
+        { echo "$name is not installed after the README's install" >&2; exit 1; }
+done
+
+lintian --fail-on error "${debs[@]}"
 
 sample=examples/computers.txt
 expected=$'10.0.0.5 PC-A'
@@ -45,9 +69,11 @@ echo "find_package consumer: ok"
 
 [ "$(command -v zelcomputers)" = /usr/bin/zelcomputers ]
 [[ $(zelcomputers list "$sample") =~ (^|$'\n')10\.0\.0\.5\ +PC-A($'\n'|$) ]]
-# Its manual, compressed as Debian ships manuals.
+# Its manual, compressed as Debian ships manuals, and the sample list the
+# manual names.
 gzip -t /usr/share/man/man1/zelcomputers.1.gz
-echo "zelcomputers from PATH, and its manual: ok"
+cmp /usr/share/doc/zelcomputers/examples/computers.txt "$sample"
+echo "zelcomputers from PATH, its manual and the sample list: ok"
 
 # The library's manual, compressed, where man finds it, and the HTML.
 for name in zelcomputeritem ZelCreateComputerList ZelAlloc GetLastError; do

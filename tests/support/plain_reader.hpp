@@ -8,6 +8,7 @@
 #include "ZelComputerItem.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -28,6 +29,25 @@ inline std::vector<std::pair<std::string, std::string>> plain_read(std::string_v
         input.remove_prefix(size);
         ZelChomp(line.data());
         const char *ip = std::strtok(line.data(), "\t");
+        const char *name = ip == nullptr ? nullptr : std::strtok(nullptr, "\t");
+        if (name != nullptr)
+            out.emplace_back(ip, name);
+    }
+    return out;
+}
+
+// The same contract on a stream: fgets into a 4096-byte buffer from where
+// the stream stands, each piece chomped and split; the piece after the
+// last item kept is read and dropped.
+inline std::vector<std::pair<std::string, std::string>> plain_read(std::FILE *stream)
+{
+    std::vector<std::pair<std::string, std::string>> out; // ip, name
+    char line[ZEL_MAX_LINE_BYTES + 1];
+    while (std::fgets(line, sizeof line, stream) != nullptr) {
+        if (out.size() == ZEL_MAX_LIST_ITEMS)
+            break;
+        ZelChomp(line);
+        const char *ip = std::strtok(line, "\t");
         const char *name = ip == nullptr ? nullptr : std::strtok(nullptr, "\t");
         if (name != nullptr)
             out.emplace_back(ip, name);

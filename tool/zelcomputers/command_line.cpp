@@ -41,12 +41,12 @@ constexpr std::array<CommandInfo, 5> commands{{
      false, false, true, 0, 0},
 }};
 
-const CommandInfo *lookup(std::string_view name)
+const CommandInfo &command_named(std::string_view name)
 {
     for (const auto &info : commands)
         if (info.name == name)
-            return &info;
-    return nullptr;
+            return info;
+    throw usage_error(joined("unknown command ", in_quotes(name)));
 }
 
 const CommandInfo &info_of(Command command)
@@ -111,94 +111,145 @@ std::optional<std::string> value_of(std::string_view option, const char *values,
     return std::nullopt;
 }
 
-} // namespace
-
-Request parse_command_line(int argc, char **argv)
-{
+// The options seen, and the other words in their order.
+struct Arguments {
     Seen seen;
     std::vector<std::string> words;
+};
+
+// "-" (standard input) and "" are operands, not options.
+bool is_option(std::string_view arg)
+{
+    return arg.size() > 1 && arg[0] == '-';
+}
+
+// Notes the option argv[i] in seen; i moves past a value given apart.
+void note_option(int argc, char **argv, int &i, Seen &seen)
+{
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h")
+        seen.help = true;
+    else if (arg == "--version")
+        seen.version = true;
+    else if (arg == "--normalize")
+        seen.normalize = true;
+    else if (auto format = value_of("--format", "text, tsv or json", argc, argv, i))
+        seen.format = std::move(format);
+    else if (auto wait = value_of("--wait", "seconds", argc, argv, i))
+        seen.wait = std::move(wait);
+    else
+        throw usage_error(joined("unknown option ", in_quotes(arg)));
+}
+
+Arguments split_arguments(int argc, char **argv)
+{
+    Arguments arguments;
     bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
-            words.push_back(arg);
-        } else if (arg == "--") {
+        const std::string_view arg = argv[i];
+        if (options_ended || !is_option(arg))
+            arguments.words.emplace_back(arg);
+        else if (arg == "--")
             options_ended = true;
-        } else if (arg == "--help" || arg == "-h") {
-            seen.help = true;
-        } else if (arg == "--version") {
-            seen.version = true;
-        } else if (arg == "--normalize") {
-            seen.normalize = true;
-        } else if (auto format = value_of("--format", "text, tsv or json", argc, argv, i)) {
-            seen.format = std::move(format);
-        } else if (auto wait = value_of("--wait", "seconds", argc, argv, i)) {
-            seen.wait = std::move(wait);
-        } else {
-            throw usage_error(joined("unknown option ", in_quotes(arg)));
-        }
+        else
+            note_option(argc, argv, i, arguments.seen);
     }
+    return arguments;
+}
 
+// No command: --help or --version alone.
+Request request_without_command(const Seen &seen)
+{
     Request request;
-    if (words.empty()) {
-        if (seen.help)
-            return request;
-        if (seen.version) {
-            request.command = Command::version;
-            return request;
-        }
-        throw usage_error("missing command (list, find, add, remove or image)");
-    }
-    if (words[0] == "help") {
-        if (words.size() > 2)
-            throw usage_error(joined("help: unexpected operand ", in_quotes(words[2])));
-        if (words.size() == 2) {
-            const CommandInfo *about = lookup(words[1]);
-            if (about == nullptr)
-                throw usage_error(joined("unknown command ", in_quotes(words[1])));
-            request.help_on = about->command;
-        }
+    if (seen.help)
+        return request;
+    if (seen.version) {
+        request.command = Command::version;
         return request;
     }
-    const CommandInfo *info = lookup(words[0]);
-    if (info == nullptr)
-        throw usage_error(joined("unknown command ", in_quotes(words[0])));
-    if (seen.help) {
-        request.help_on = info->command;
-        return request;
-    }
-    const std::string name(info->name);
+    throw usage_error("missing command (list, find, add, remove or image)");
+}
+
+// help, or help COMMAND.
+Request help_request(const std::vector<std::string> &words)
+{
+    if (words.size() > 2)
+        throw usage_error(joined("help: unexpected operand ", in_quotes(words[2])));
+    Request request;
+    if (words.size() == 2)
+        request.help_on = command_named(words[1]).command;
+    return request;
+}
+
+void check_options_apply(const CommandInfo &info, const Seen &seen)
+{
+    const std::string_view name = info.name;
     if (seen.version)
         throw usage_error(joined(name, ": option '--version' stands alone"));
-    if (seen.format && !info->takes_format)
+    if (seen.format && !info.takes_format)
         throw usage_error(joined(name, ": option '--format' does not apply here"));
-    if (seen.normalize && !info->edits)
+    if (seen.normalize && !info.edits)
         throw usage_error(joined(name, ": option '--normalize' does not apply here"));
-    if (seen.wait && !info->edits)
+    if (seen.wait && !info.edits)
         throw usage_error(joined(name, ": option '--wait' does not apply here"));
+}
 
-    request.command = info->command;
+Request request_with_options(const CommandInfo &info, const Seen &seen)
+{
+    Request request;
+    request.command = info.command;
     if (seen.format)
         request.format = parse_format(*seen.format);
     request.normalize = seen.normalize;
     if (seen.wait)
         request.wait_seconds = parse_seconds(*seen.wait);
+    return request;
+}
 
-    if (words.size() < 2)
-        throw usage_error(joined(name, ": missing FILE"));
-    request.file = words[1];
-    if (request.file == "-" && !info->stdin_allowed)
-        throw usage_error(joined(name, ": FILE must be a file, not standard input"));
-    request.operands.assign(words.begin() + 2, words.end());
-    if (request.operands.size() < info->min_operands) {
-        const char *missing = info->command == Command::add
-                                  ? (request.operands.empty() ? "IP" : "NAME")
-                                  : "COMPUTER";
-        throw usage_error(joined(name, ": missing ", missing));
+void check_operand_count(const CommandInfo &info, const std::vector<std::string> &operands)
+{
+    if (operands.size() < info.min_operands) {
+        const char *missing = info.command == Command::add ? (operands.empty() ? "IP" : "NAME")
+                                                           : "COMPUTER";
+        throw usage_error(joined(info.name, ": missing ", missing));
     }
-    if (request.operands.size() > info->max_operands)
-        throw usage_error(joined(name, ": unexpected operand ",
-                                 in_quotes(request.operands[info->max_operands])));
+    if (operands.size() > info.max_operands)
+        throw usage_error(joined(info.name, ": unexpected operand ",
+                                 in_quotes(operands[info.max_operands])));
+}
+
+// words[0] is the command; FILE and the operands after it follow.
+void take_file_and_operands(const CommandInfo &info, const std::vector<std::string> &words,
+                            Request &request)
+{
+    if (words.size() < 2)
+        throw usage_error(joined(info.name, ": missing FILE"));
+    request.file = words[1];
+    if (request.file == "-" && !info.stdin_allowed)
+        throw usage_error(joined(info.name, ": FILE must be a file, not standard input"));
+    request.operands.assign(words.begin() + 2, words.end());
+    check_operand_count(info, request.operands);
+}
+
+} // namespace
+
+Request parse_command_line(int argc, char **argv)
+{
+    const Arguments arguments = split_arguments(argc, argv);
+    const std::vector<std::string> &words = arguments.words;
+    if (words.empty())
+        return request_without_command(arguments.seen);
+    if (words[0] == "help")
+        return help_request(words);
+    const CommandInfo &info = command_named(words[0]);
+    if (arguments.seen.help) {
+        Request request;
+        request.help_on = info.command;
+        return request;
+    }
+    check_options_apply(info, arguments.seen);
+    Request request = request_with_options(info, arguments.seen);
+    take_file_and_operands(info, words, request);
     return request;
 }
 

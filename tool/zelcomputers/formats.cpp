@@ -1,9 +1,10 @@
 #include "formats.hpp"
 
 #include <algorithm>
-#include <array>
 #include <sstream>
 #include <utility>
+
+#include "hidden_characters.hpp"
 
 namespace zelcomputers {
 namespace {
@@ -56,29 +57,6 @@ Character decode(std::string_view text, std::size_t at)
 bool is_control(char32_t point)
 {
     return point < 0x20 || (point >= 0x7F && point <= 0x9F);
-}
-
-// Characters that show nothing, or change the order or the look of the
-// text around them: a name holding one would not read as what it is.
-bool hides_text(char32_t point)
-{
-    struct Range {
-        char32_t first, last;
-    };
-    static constexpr std::array<Range, 10> hidden{{
-        {0x00AD, 0x00AD},   // soft hyphen
-        {0x061C, 0x061C},   // Arabic letter mark
-        {0x180E, 0x180E},   // Mongolian vowel separator
-        {0x200B, 0x200F},   // zero-width space, joiners, LRM, RLM
-        {0x2028, 0x202E},   // line and paragraph separators, bidirectional embeddings and overrides
-        {0x2060, 0x206F},   // word joiner, invisible operators, bidirectional isolates
-        {0xFEFF, 0xFEFF},   // zero-width no-break space, the byte-order mark
-        {0xFFF9, 0xFFFB},   // interlinear annotation
-        {0xE0000, 0xE007F}, // tags
-        {0xE0100, 0xE01EF}, // variation selectors supplement
-    }};
-    return std::any_of(hidden.begin(), hidden.end(),
-                       [point](const Range &range) { return point >= range.first && point <= range.last; });
 }
 
 // Columns a terminal gives text made by terminal_text: one per character.

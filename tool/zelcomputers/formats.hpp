@@ -16,9 +16,9 @@ void print_computers(std::FILE *out, Format format, const std::vector<zel::Compu
 
 // Bytes made safe for a terminal, each as \xNN where it would act rather
 // than show: control bytes (below 0x20, 0x7F and the C1 range in UTF-8),
-// bytes that are not well-formed UTF-8 (overlong forms included) and the
-// characters that hide or reorder text (bidirectional controls,
-// zero-width characters, U+FEFF and their kin). Other UTF-8 as it is.
+// bytes that are not well-formed UTF-8 (overlong forms and code points
+// above U+10FFFF included) and the characters that hide or reorder text
+// (hidden_characters.hpp). Other UTF-8 as it is.
 std::string terminal_text(std::string_view bytes);
 
 // A JSON string with its quotes, in UTF-8: well-formed UTF-8 as its

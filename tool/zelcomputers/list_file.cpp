@@ -1,5 +1,6 @@
 #include "list_file.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <utility>
@@ -22,11 +23,14 @@ struct Line {
     bool has_lf;
 };
 
+// The line end is what ZelChomp removes, as the reader removes it.
 Line parts_of(std::string_view line)
 {
+    thread_local std::string scratch;
     const bool has_lf = !line.empty() && line.back() == '\n';
-    const std::size_t text = format::chomped_length(line);
-    return Line{line.substr(0, text), line.size() - text - (has_lf ? 1 : 0), has_lf};
+    const std::size_t end = format::line_end_bytes(line, scratch);
+    const std::size_t crs = end - std::min<std::size_t>(end, has_lf ? 1 : 0);
+    return Line{line.substr(0, line.size() - end), crs, has_lf};
 }
 
 // Calls visit(number, line) for each line, its LF included.
@@ -157,7 +161,9 @@ Survey survey(std::string_view bytes)
         for (std::string_view rest = line; !rest.empty();) {
             const std::string_view piece = format::next_piece(rest);
             rest.remove_prefix(piece.size());
-            const std::optional<format::Fields> fields = format::split_fields(format::piece_text(piece));
+            format::LineBuffer buffer;
+            const std::optional<format::Fields> fields =
+                format::split_fields(format::piece_text(piece, buffer));
             if (!fields)
                 continue;
             if (result.computers == max_computers) {
