@@ -65,7 +65,9 @@ manual pages and the HTML reference.")
 
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME zelcomputers)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
-# Our library's package is not installed when the packages are made.
+# Our library's package is not installed when the packages are made;
+# dpkg-shlibdeps adds the others the tool links (the C and C++ libraries,
+# libacl1 and libattr1).
 set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "libzelcomputeritem1 (>= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_TOOL_DESCRIPTION "prints and finds computers in IP address and name list files
 ${zel_deb_about}

@@ -1,20 +1,47 @@
-/* Loaded into the tool with LD_PRELOAD by the case runner: makes fsync or
- * rename fail (ZEL_FAIL=fsync or rename, with EIO), or makes fsync stall
- * (ZEL_FAIL=stall-fsync, for ZEL_STALL_SECONDS or 30 s) so that a
- * signal or another program finds the tool midway through an edit. Anything else goes to the C library. */
+/* Loaded into the tool with LD_PRELOAD by the case runner.
+ *
+ * ZEL_FAIL=fsync or rename makes that call fail with EIO (rename: rename,
+ * renameat and renameat2); ZEL_FAIL=stall-fsync makes fsync wait
+ * ZEL_STALL_SECONDS (or 30 s) first, so that a signal or another program
+ * finds the tool midway through an edit.
+ *
+ * ZEL_SWAP="CALL ACTION A [B][; CALL ACTION A [B]...]" plays another user
+ * who changes the tool's folders under it: right before the first call
+ * of that kind (each step once, in its own turn), ACTION is done to the
+ * paths A and B, relative to the tool's current folder. CALL is fsync,
+ * rename (any of the three), lock (fcntl taking a record lock),
+ * write-open (any open or openat for writing), list-open (an open or
+ * openat of a name ending in ZEL_SWAP_NAME) or list-read (a read of a
+ * file whose name ends so: the C library reads other files first, and so
+ * may the heap); ACTION is exchange
+ * A B (renameat2 RENAME_EXCHANGE), move A B, link A B (a symbolic link B
+ * to A), hardlink A B, or chmod OCTAL A.
+ *
+ * Whatever it is asked, an open for writing that gives anything but a
+ * regular file ends the process at once with status 86: a device, FIFO
+ * or socket must never be opened so, swapped in or not.
+ *
+ * Anything else goes to the C library. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 /* The next definition of a call: POSIX gives dlsym's result as an object
  * pointer, which ISO C does not convert to a function pointer. */
-static void *next(const char *name)
-{
-    return dlsym(RTLD_NEXT, name);
-}
+#define REAL(type, name, ...)                                                                      \
+    type(*real) __VA_ARGS__;                                                                       \
+    {                                                                                              \
+        void *found = dlsym(RTLD_NEXT, name);                                                      \
+        memcpy(&real, &found, sizeof real);                                                        \
+    }
 
 static int failing(const char *call)
 {
@@ -22,11 +49,186 @@ static int failing(const char *call)
     return fail != NULL && strcmp(fail, call) == 0;
 }
 
+/* ---- the swaps */
+
+static int steps_done;
+
+/* The STEP-th step of ZEL_SWAP (from 0) into its four words; 0 if none. */
+static int step(int number, char words[4][512])
+{
+    const char *at = getenv("ZEL_SWAP");
+    for (int n = 0; at != NULL && n < number; ++n) {
+        at = strchr(at, ';');
+        at = at != NULL ? at + 1 : NULL;
+    }
+    if (at == NULL)
+        return 0;
+    memset(words, 0, 4 * 512);
+    for (int w = 0; w < 4; ++w) {
+        while (*at == ' ')
+            ++at;
+        size_t length = strcspn(at, " ;");
+        if (length >= 512)
+            length = 511;
+        memcpy(words[w], at, length);
+        at += length;
+    }
+    return words[0][0] != '\0';
+}
+
+static void act(char words[4][512])
+{
+    int done = -1;
+    if (strcmp(words[1], "exchange") == 0)
+        done = (int)syscall(SYS_renameat2, AT_FDCWD, words[2], AT_FDCWD, words[3], 2 /* RENAME_EXCHANGE */);
+    else if (strcmp(words[1], "move") == 0)
+        done = (int)syscall(SYS_renameat2, AT_FDCWD, words[2], AT_FDCWD, words[3], 0);
+    else if (strcmp(words[1], "link") == 0)
+        done = symlink(words[2], words[3]);
+    else if (strcmp(words[1], "hardlink") == 0)
+        done = link(words[2], words[3]);
+    else if (strcmp(words[1], "chmod") == 0)
+        done = chmod(words[3], (mode_t)strtoul(words[2], NULL, 8));
+    if (done != 0) {
+        fprintf(stderr, "failing_calls: cannot %s %s %s\n", words[1], words[2], words[3]);
+        _exit(87);
+    }
+}
+
+static int names_the_list(const char *path)
+{
+    const char *name = getenv("ZEL_SWAP_NAME");
+    const size_t size = path != NULL ? strlen(path) : 0, want = name != NULL ? strlen(name) : 0;
+    return name != NULL && want > 0 && size >= want && strcmp(path + size - want, name) == 0;
+}
+
+/* Before a call of kind call, of path or on descriptor fd: the next
+ * steps, while they are for that kind. */
+static void before(const char *call, const char *path, int fd)
+{
+    char words[4][512];
+    const int saved = errno;
+    while (step(steps_done, words)) {
+        int now = strcmp(words[0], call) == 0;
+        if (!now && strcmp(words[0], "list-open") == 0)
+            now = names_the_list(path);
+        if (!now && strcmp(words[0], "list-read") == 0 && strcmp(call, "read") == 0) {
+            char link[64], target[4096];
+            snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+            const ssize_t got = readlink(link, target, sizeof target - 1);
+            target[got > 0 ? got : 0] = '\0';
+            now = names_the_list(target);
+        }
+        if (!now)
+            break;
+        ++steps_done;
+        act(words);
+    }
+    errno = saved;
+}
+
+/* ---- the calls */
+
+static int writes(int flags)
+{
+    return (flags & O_ACCMODE) != O_RDONLY;
+}
+
+/* An open for writing must have given a regular file. */
+static int checked(int fd, int flags)
+{
+    struct stat status;
+    if (fd >= 0 && writes(flags) && (flags & O_PATH) == 0 && fstat(fd, &status) == 0 &&
+        !S_ISREG(status.st_mode)) {
+        static const char message[] = "failing_calls: a file that is not regular opened for writing\n";
+        if (write(2, message, sizeof message - 1) < 0) {
+        }
+        _exit(86);
+    }
+    return fd;
+}
+
+static mode_t mode_of(int flags, va_list arguments)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(arguments, int) : 0;
+}
+
+#define OPEN(name)                                                                                 \
+    int name(const char *path, int flags, ...)                                                     \
+    {                                                                                              \
+        va_list arguments;                                                                         \
+        va_start(arguments, flags);                                                                \
+        const mode_t mode = mode_of(flags, arguments);                                             \
+        va_end(arguments);                                                                         \
+        before(writes(flags) ? "write-open" : "", path, -1);                                       \
+        REAL(int, #name, (const char *, int, ...));                                                \
+        return checked(real(path, flags, mode), flags);                                            \
+    }
+#define OPENAT(name)                                                                               \
+    int name(int folder, const char *path, int flags, ...)                                         \
+    {                                                                                              \
+        va_list arguments;                                                                         \
+        va_start(arguments, flags);                                                                \
+        const mode_t mode = mode_of(flags, arguments);                                             \
+        va_end(arguments);                                                                         \
+        before(writes(flags) ? "write-open" : "", path, -1);                                       \
+        REAL(int, #name, (int, const char *, int, ...));                                           \
+        return checked(real(folder, path, flags, mode), flags);                                    \
+    }
+OPEN(open)
+OPEN(open64)
+OPENAT(openat)
+OPENAT(openat64)
+
+/* What _FORTIFY_SOURCE calls for flags it cannot see at compile time. */
+#define OPEN_2(name)                                                                               \
+    int name(const char *path, int flags)                                                          \
+    {                                                                                              \
+        before(writes(flags) ? "write-open" : "", path, -1);                                       \
+        REAL(int, #name, (const char *, int));                                                     \
+        return checked(real(path, flags), flags);                                                  \
+    }
+#define OPENAT_2(name)                                                                             \
+    int name(int folder, const char *path, int flags)                                              \
+    {                                                                                              \
+        before(writes(flags) ? "write-open" : "", path, -1);                                       \
+        REAL(int, #name, (int, const char *, int));                                                \
+        return checked(real(folder, path, flags), flags);                                          \
+    }
+OPEN_2(__open_2)
+OPEN_2(__open64_2)
+OPENAT_2(__openat_2)
+OPENAT_2(__openat64_2)
+
+ssize_t read(int fd, void *buffer, size_t size)
+{
+    before("read", NULL, fd);
+    REAL(ssize_t, "read", (int, void *, size_t));
+    return real(fd, buffer, size);
+}
+
+/* fcntl's third argument is an int or a pointer: passed on as the C
+ * library's own wrapper takes it. */
+#define FCNTL(name)                                                                                \
+    int name(int fd, int command, ...)                                                             \
+    {                                                                                              \
+        va_list arguments;                                                                         \
+        va_start(arguments, command);                                                              \
+        void *argument = va_arg(arguments, void *);                                                \
+        va_end(arguments);                                                                         \
+        if (command == F_SETLK || command == F_SETLKW || command == F_OFD_SETLK ||                 \
+            command == F_OFD_SETLKW)                                                               \
+            before("lock", NULL, fd);                                                              \
+        REAL(int, #name, (int, int, ...));                                                         \
+        return real(fd, command, argument);                                                        \
+    }
+FCNTL(fcntl)
+FCNTL(fcntl64)
+
 int fsync(int fd)
 {
-    int (*real)(int);
-    void *found = next("fsync");
-    memcpy(&real, &found, sizeof real);
+    before("fsync", NULL, fd);
+    REAL(int, "fsync", (int));
     if (failing("stall-fsync")) {
         const char *seconds = getenv("ZEL_STALL_SECONDS");
         sleep(seconds != NULL ? (unsigned)atoi(seconds) : 30u);
@@ -38,14 +240,29 @@ int fsync(int fd)
     return real(fd);
 }
 
+static int failed_rename(void)
+{
+    errno = EIO;
+    return -1;
+}
+
 int rename(const char *from, const char *to)
 {
-    int (*real)(const char *, const char *);
-    void *found = next("rename");
-    memcpy(&real, &found, sizeof real);
-    if (failing("rename")) {
-        errno = EIO;
-        return -1;
-    }
-    return real(from, to);
+    before("rename", NULL, -1);
+    REAL(int, "rename", (const char *, const char *));
+    return failing("rename") ? failed_rename() : real(from, to);
+}
+
+int renameat(int from_folder, const char *from, int to_folder, const char *to)
+{
+    before("rename", NULL, -1);
+    REAL(int, "renameat", (int, const char *, int, const char *));
+    return failing("rename") ? failed_rename() : real(from_folder, from, to_folder, to);
+}
+
+int renameat2(int from_folder, const char *from, int to_folder, const char *to, unsigned flags)
+{
+    before("rename", NULL, -1);
+    REAL(int, "renameat2", (int, const char *, int, const char *, unsigned));
+    return failing("rename") ? failed_rename() : real(from_folder, from, to_folder, to, flags);
 }

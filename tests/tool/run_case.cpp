@@ -192,6 +192,8 @@ struct Spawn {
     std::vector<std::string> environment; // NAME=VALUE, added
     int umask = -1;
     std::string endless_stdin; // these bytes again and again through a pipe
+    fs::path cwd;              // where it runs, when not here (POSIX)
+    bool ignore_hup = false;   // SIGHUP ignored, as nohup leaves it (POSIX)
 };
 
 // The endless standard input's bytes, written 64 KiB or more at a time.
@@ -376,6 +378,10 @@ Child start(const Spawn &spawn)
             putenv(const_cast<char *>(setting.c_str()));
         if (spawn.umask >= 0)
             umask(static_cast<mode_t>(spawn.umask));
+        if (!spawn.cwd.empty() && chdir(spawn.cwd.c_str()) != 0)
+            _exit(126);
+        if (spawn.ignore_hup)
+            signal(SIGHUP, SIG_IGN);
         // Root writes into read-only folders: the case runs as nobody, if
         // nobody can run the tool from where it was built.
         if (spawn.as_nobody &&
@@ -464,7 +470,7 @@ bool running_as_root()
 
 #endif
 
-int spawn(const Spawn &spawn)
+int start_and_finish(const Spawn &spawn)
 {
     Child child = start(spawn);
     return finish(child, spawn);
@@ -487,226 +493,314 @@ std::string shown(const std::string &bytes)
     return out;
 }
 
-} // namespace
+// The words of a case's setup line.
+struct Setup {
+    std::vector<std::string> words;
 
-int main(int argc, char **argv)
-{
-    if (argc != 6) {
-        std::cerr << "usage: run_case TOOL CASES SAMPLE WORK NAME\n";
-        return 2;
-    }
-    const std::string tool = argv[1], cases = argv[2], sample = argv[3], name = argv[5];
-    Case c;
-    if (!load_case(cases, name, c)) {
-        std::cerr << "no case '" << name << "' in " << cases << "\n";
-        return 1;
-    }
-
-    std::vector<std::string> setup;
+    explicit Setup(const Case &c)
     {
-        std::istringstream words(c.joined("setup"));
-        for (std::string word; words >> word;)
-            setup.push_back(word);
+        std::istringstream in(c.joined("setup"));
+        for (std::string word; in >> word;)
+            words.push_back(word);
     }
-    auto wants = [&](const std::string &word) {
-        for (const std::string &w : setup)
+    bool wants(const std::string &word) const
+    {
+        for (const std::string &w : words)
             if (w == word || w.rfind(word + "=", 0) == 0)
                 return true;
         return false;
-    };
-    auto setting = [&](const std::string &word) {
-        for (const std::string &w : setup)
+    }
+    std::string setting(const std::string &word) const
+    {
+        for (const std::string &w : words)
             if (w.rfind(word + "=", 0) == 0)
                 return w.substr(word.size() + 1);
         return std::string();
-    };
-#ifndef _WIN32
-    if (wants("held-open")) {
-        std::cout << "SKIP " << name << ": Windows only (an open file does not stop a rename here)\n";
-        return skipped;
     }
-    if (wants("windows-only") || wants("windows-acl")) {
-        std::cout << "SKIP " << name << ": Windows only\n";
-        return skipped;
-    }
-#endif
-#ifdef _WIN32
-    const bool posix_only = wants("stdout-full") || wants("stdout-closed") || wants("fsize") ||
-                            wants("mode") || wants("read-only-folder") || wants("symlink") ||
-                            wants("fifo") || wants("device") || wants("socket") ||
-                            wants("as-nobody") || wants("fail") || wants("signal") ||
-                            wants("umask") || wants("xattr") ||
-                            wants("acl") || wants("posix-only") || wants("change-midway") ||
-                            wants("nobodys-file");
-    if (posix_only) {
-        std::cout << "SKIP " << name << ": Linux only (" << c.joined("setup") << ")\n";
-        return skipped;
-    }
-#endif
-    if ((wants("as-nobody") || wants("device") || wants("nobodys-file")) && !running_as_root()) {
-        std::cout << "SKIP " << name << ": needs root (to run as user nobody, or to make a device node)\n";
-        return skipped;
-    }
-    // The LD_PRELOAD library that fails or stalls calls, where the build has one.
-    const char *shim = std::getenv("ZEL_TOOL_SHIM");
-    const bool midway = wants("signal") || wants("change-midway");
-    if ((wants("fail") || midway) && (shim == nullptr || *shim == '\0')) {
-        std::cout << "SKIP " << name << ": no library here to make the tool's calls fail\n";
-        return skipped;
-    }
-    const bool as_nobody = (wants("read-only-folder") || wants("as-nobody")) && running_as_root();
+};
 
-    // A folder nobody can reach, when the case runs as nobody.
-    const fs::path dir = as_nobody ? fs::temp_directory_path() / ("zel-tool-case-" + name)
-                                   : fs::absolute(fs::path(argv[4]) / name);
-    {
-        // A read-only list of an earlier run cannot be removed on Windows.
-        std::error_code ignored;
-        for (const char *left : {"list.txt", "link.txt"})
-            fs::permissions(dir / left, fs::perms::owner_write, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    // The longest name a folder allows, for a case that asks for it.
-    const fs::path file = dir / (wants("long-name") ? std::string(255, 'l') : std::string("list.txt"));
+// What a case runs with: the program and files named on run_case's
+// command line, and the case itself.
+struct Run {
+    std::string tool, sample, name;
+    fs::path work;
+    Case c;
+    Setup setup;
+    bool wants(const std::string &word) const { return setup.wants(word); }
+    std::string setting(const std::string &word) const { return setup.setting(word); }
+    const char *shim = std::getenv("ZEL_TOOL_SHIM"); // the LD_PRELOAD library, where the build has one
+    bool midway() const { return wants("signal") || wants("change-midway"); }
+    bool needs_shim() const { return wants("fail") || midway() || c.has("swap"); }
+};
+
+// The case's folder as the run left it, and what was there before.
+struct Scene {
+    bool as_nobody = false;
+    fs::path dir, file, operand, io;
     std::string before;
     bool has_file = false;
-    if (wants("directory")) {
-        fs::create_directory(file);
-    } else if (c.has_bytes("file") || c.has("file-sample")) {
-        before = c.has("file-sample") ? read_file(sample) : c.bytes("file");
-        write_file(file, before);
-        has_file = true;
-    }
-    fs::path operand = file;
-    if (wants("symlink")) {
-        operand = dir / "link.txt";
-        fs::create_symlink("list.txt", operand);
-    }
-    if (wants("hardlink"))
-        fs::create_hard_link(file, dir / "link.txt");
-    if (wants("read-only"))
-        fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                        fs::perm_options::remove);
-    std::map<std::string, std::string> attributes; // set here, kept by an edit
+    std::map<std::string, std::string> attributes; // set here, kept by an edit (or "(none)")
 #ifdef _WIN32
-    // An ACL of the file's own, not inherited: everyone may do anything.
-    const std::wstring own_acl = L"D:P(A;;FA;;;WD)";
-    if (wants("windows-acl")) {
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        const bool set = ConvertStringSecurityDescriptorToSecurityDescriptorW(own_acl.c_str(), SDDL_REVISION_1,
-                                                                              &descriptor, nullptr) &&
-                         SetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, descriptor);
-        LocalFree(descriptor);
-        if (!set || acl_text(file) != own_acl) {
-            std::cout << "SKIP " << name << ": the system does not keep an ACL set on a file (it reads back "
-                      << fs::path(acl_text(file)).string() << ")\n";
-            return skipped;
-        }
-    }
+    std::wstring own_acl = L"D:P(A;;FA;;;WD)"; // of the file's own, not inherited: everyone may do anything
 #else
-    // Special files in the case's own folder, never the system's.
-    if (wants("fifo"))
+    struct stat status_before {};
+#endif
+};
+
+// Why the case cannot run here, or nothing.
+std::string reason_to_skip(const Run &run)
+{
+#ifndef _WIN32
+    if (run.wants("held-open"))
+        return "Windows only (an open file does not stop a rename here)";
+    if (run.wants("windows-only") || run.wants("windows-acl") || run.wants("move-folder-while-waiting"))
+        return "Windows only";
+#else
+    for (const char *word : {"stdout-full", "stdout-closed", "fsize", "mode", "read-only-folder", "symlink",
+                             "fifo", "device", "socket", "as-nobody", "fail", "signal", "umask", "xattr", "acl",
+                             "posix-only", "change-midway", "nobodys-file", "folder-default-acl", "in-dir",
+                             "unchanged-inode", "ignore-hup"})
+        if (run.wants(word))
+            return "Linux only (" + run.c.joined("setup") + ")";
+    if (run.c.has("prepare") || run.c.has("swap"))
+        return "Linux only (prepare or swap)";
+#endif
+    const bool needs_root = run.wants("as-nobody") || run.wants("device") || run.wants("nobodys-file") ||
+                            run.wants("as-root");
+    if (needs_root && !running_as_root())
+        return "needs root (to run as user nobody, to make a device node, or to give a file away)";
+    if (run.needs_shim() && (run.shim == nullptr || *run.shim == '\0'))
+        return "no library here to make the tool's calls fail";
+    return std::string();
+}
+
+// Every path under dir, links not followed.
+std::vector<fs::path> everything_under(const fs::path &dir)
+{
+    std::vector<fs::path> found;
+    std::error_code ignored;
+    for (fs::recursive_directory_iterator it(dir, ignored), end; it != end; it.increment(ignored))
+        found.push_back(it->path());
+    return found;
+}
+
+#ifndef _WIN32
+// Special files in the case's own folder, never the system's; attributes,
+// owners and modes; and what the shell prepares.
+std::string make_posix_scene(const Run &run, Scene &scene)
+{
+    const fs::path &file = scene.file, &dir = scene.dir;
+    const Case &c = run.c;
+    if (run.wants("fifo"))
         mkfifo(file.c_str(), 0644);
-    if (wants("device") && mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
-        std::cout << "SKIP " << name << ": cannot make a device node here (" << std::strerror(errno) << ")\n";
-        return skipped;
-    }
-    if (wants("socket")) {
+    if (run.wants("device") && mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        return std::string("cannot make a device node here (") + std::strerror(errno) + ")";
+    if (run.wants("socket")) {
         const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", file.c_str());
-        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-            std::cout << "SKIP " << name << ": cannot make a socket at " << file << "\n";
-            return skipped;
-        }
+        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            return "cannot make a socket at " + file.string();
         close(listener);
     }
-    if (wants("xattr")) {
-        const std::string both = setting("xattr");
+    std::map<std::string, std::string> &attributes = scene.attributes;
+    if (run.wants("xattr")) {
+        const std::string both = run.setting("xattr");
         attributes[both.substr(0, both.find('='))] = both.substr(both.find('=') + 1);
     }
-    if (wants("acl"))
+    if (run.wants("acl"))
         attributes["system.posix_acl_access"] = acl_for_nobody();
     for (const auto &[key, value] : attributes)
-        if (setxattr(file.c_str(), key.c_str(), value.data(), value.size(), 0) != 0) {
-            std::cout << "SKIP " << name << ": this file system does not take " << key << "\n";
-            return skipped;
-        }
+        if (setxattr(file.c_str(), key.c_str(), value.data(), value.size(), 0) != 0)
+            return "this file system does not take " + key;
+    // A default ACL of the folder, which a file made there takes: the new
+    // file of an edit must have the list's (none) instead.
+    if (run.wants("folder-default-acl")) {
+        const std::string value = acl_for_nobody();
+        if (setxattr(dir.c_str(), "system.posix_acl_default", value.data(), value.size(), 0) != 0)
+            return "this file system does not take a default ACL";
+        attributes["system.posix_acl_access"] = "(none)";
+    }
     // The user who edits owns the file, unless the case says root does.
-    if ((as_nobody && has_file && !wants("root-owned")) || wants("nobodys-file"))
+    if ((scene.as_nobody && scene.has_file && !run.wants("root-owned")) || run.wants("nobodys-file"))
         chown(file.c_str(), 65534, 65534);
     // The mode after the owner: a new owner clears the set-ID bits.
-    if (wants("mode"))
-        chmod(file.c_str(), static_cast<mode_t>(std::stoul(setting("mode"), nullptr, 8)));
-    if (wants("folder-mode"))
-        chmod(dir.c_str(), static_cast<mode_t>(std::stoul(setting("folder-mode"), nullptr, 8)));
+    if (run.wants("mode"))
+        chmod(file.c_str(), static_cast<mode_t>(std::stoul(run.setting("mode"), nullptr, 8)));
+    if (run.wants("folder-mode"))
+        chmod(dir.c_str(), static_cast<mode_t>(std::stoul(run.setting("folder-mode"), nullptr, 8)));
+    // The rest of the folder, made by the shell in it.
+    for (const std::string &command : c.all("prepare"))
+        if (std::system(("cd '" + dir.string() + "' && " + command).c_str()) != 0)
+            return "cannot prepare the folder: " + command;
+    stat(file.c_str(), &scene.status_before);
+    return std::string();
+}
 #endif
 
-    // {n}: the number of a run in a race.
-    auto substituted = [&](std::string word, int n) {
-        auto replace = [&](const std::string &from, const std::string &to) {
-            for (std::size_t at; (at = word.find(from)) != std::string::npos;)
-                word.replace(at, from.size(), to);
-        };
-        replace("{file}", operand.string());
-        replace("{dir}", dir.string());
-        replace("{sample}", sample);
-        replace("{n}", std::to_string(n));
-        return word;
-    };
-    auto arguments = [&](int n) {
-        std::vector<std::string> args{tool};
-        std::istringstream words(c.joined("args"));
-        for (std::string word; words >> word;)
-            args.push_back(substituted(unescape(word), n));
-        return args;
-    };
-    Spawn run;
-    run.args = arguments(0);
-    const fs::path io = fs::absolute(fs::path(argv[4]) / (name + ".io"));
-    fs::remove_all(io);
-    fs::create_directories(io);
-    run.in = io / "stdin";
-    run.out = io / "stdout";
-    run.err = io / "stderr";
-    write_file(run.in, c.bytes("stdin"));
-    run.stdout_full = wants("stdout-full");
-    run.stdout_closed = wants("stdout-closed");
-    run.as_nobody = as_nobody;
-    if (wants("fsize"))
-        run.file_size_limit = std::stol(setting("fsize"));
-    if (wants("umask"))
-        run.umask = static_cast<int>(std::stoul(setting("umask"), nullptr, 8));
-    if (wants("endless-stdin"))
-        run.endless_stdin = c.bytes("stdin");
-    if (wants("fail") || midway) {
-        const char *asan = std::getenv("ASAN_OPTIONS");
-        run.environment = {std::string("LD_PRELOAD=") + shim,
-                           "ZEL_FAIL=" + (wants("fail") ? setting("fail") : std::string("stall-fsync")),
-                           // Long enough for a signal; a change takes less.
-                           std::string("ZEL_STALL_SECONDS=") + (wants("signal") ? "30" : "1"),
-                           // The shim comes before a sanitizer's run-time.
-                           std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                               ":verify_asan_link_order=0"};
+// Makes the case's folder and its files; a reason to skip, or nothing.
+std::string make_scene(const Run &run, Scene &scene)
+{
+    scene.as_nobody = (run.wants("read-only-folder") || run.wants("as-nobody")) && running_as_root();
+    // A folder nobody can reach, when the case runs as nobody.
+    scene.dir = scene.as_nobody ? fs::temp_directory_path() / ("zel-tool-case-" + run.name)
+                                : fs::absolute(run.work / run.name);
+    {
+        // A read-only list of an earlier run cannot be removed on Windows.
+        std::error_code ignored;
+        for (const char *left : {"list.txt", "link.txt"})
+            fs::permissions(scene.dir / left, fs::perms::owner_write, fs::perm_options::add, ignored);
     }
-#ifndef _WIN32
-    if (wants("read-only-folder"))
-        chmod(dir.c_str(), 0555);
-#endif
-    std::vector<std::string> failures;
+    fs::remove_all(scene.dir);
+    fs::create_directories(scene.dir);
+    const fs::path &dir = scene.dir;
+    // The longest name a folder allows, for a case that asks for it.
+    scene.file = dir / (run.wants("long-name") ? std::string(255, 'l') : std::string("list.txt"));
+    const fs::path &file = scene.file;
+    const Case &c = run.c;
+    if (run.wants("directory")) {
+        fs::create_directory(file);
+    } else if (c.has_bytes("file") || c.has("file-sample")) {
+        scene.before = c.has("file-sample") ? read_file(run.sample) : c.bytes("file");
+        write_file(file, scene.before);
+        scene.has_file = true;
+    }
+    scene.operand = file;
+    if (run.wants("symlink")) {
+        scene.operand = dir / "link.txt";
+        fs::create_symlink("list.txt", scene.operand);
+    }
+    if (run.wants("hardlink"))
+        fs::create_hard_link(file, dir / "link.txt");
+    if (run.wants("read-only"))
+        fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
 #ifdef _WIN32
+    if (run.wants("windows-acl")) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        const bool set = ConvertStringSecurityDescriptorToSecurityDescriptorW(scene.own_acl.c_str(), SDDL_REVISION_1,
+                                                                              &descriptor, nullptr) &&
+                         SetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+        LocalFree(descriptor);
+        if (!set || acl_text(file) != scene.own_acl)
+            return "the system does not keep an ACL set on a file (it reads back " +
+                   fs::path(acl_text(file)).string() + ")";
+    }
+#else
+    if (const std::string why = make_posix_scene(run, scene); !why.empty())
+        return why;
+#endif
+    return std::string();
+}
+
+// {file}, {dir}, {sample}, {n} (the number of a run in a race) and
+// {COUNT*TEXT} (TEXT COUNT times) in a word.
+std::string substituted(const Run &run, const Scene &scene, std::string word, int n)
+{
+    auto replace = [&](const std::string &from, const std::string &to) {
+        for (std::size_t at; (at = word.find(from)) != std::string::npos;)
+            word.replace(at, from.size(), to);
+    };
+    replace("{file}", scene.operand.string());
+    replace("{dir}", scene.dir.string());
+    replace("{sample}", run.sample);
+    replace("{n}", std::to_string(n));
+    static const std::regex repeat(R"(\{([0-9]+)\*([^}]*)\})");
+    for (std::smatch found; std::regex_search(word, found, repeat);) {
+        std::string text;
+        for (int k = std::stoi(found[1]); k > 0; --k)
+            text += found[2];
+        word.replace(static_cast<std::size_t>(found.position(0)), static_cast<std::size_t>(found.length(0)), text);
+    }
+    return word;
+}
+
+std::vector<std::string> arguments(const Run &run, const Scene &scene, int n)
+{
+    std::vector<std::string> args{run.tool};
+    std::istringstream words(run.c.joined("args"));
+    for (std::string word; words >> word;)
+        args.push_back(substituted(run, scene, unescape(word), n));
+    return args;
+}
+
+Spawn spawn_for(const Run &run, Scene &scene)
+{
+    Spawn spawn;
+    spawn.args = arguments(run, scene, 0);
+    scene.io = fs::absolute(run.work / (run.name + ".io"));
+    fs::remove_all(scene.io);
+    fs::create_directories(scene.io);
+    spawn.in = scene.io / "stdin";
+    spawn.out = scene.io / "stdout";
+    spawn.err = scene.io / "stderr";
+    write_file(spawn.in, run.c.bytes("stdin"));
+    spawn.stdout_full = run.wants("stdout-full");
+    spawn.stdout_closed = run.wants("stdout-closed");
+    spawn.as_nobody = scene.as_nobody;
+    if (run.wants("in-dir"))
+        spawn.cwd = scene.dir;
+    spawn.ignore_hup = run.wants("ignore-hup");
+    if (run.wants("fsize"))
+        spawn.file_size_limit = std::stol(run.setting("fsize"));
+    if (run.wants("umask"))
+        spawn.umask = static_cast<int>(std::stoul(run.setting("umask"), nullptr, 8));
+    if (run.wants("endless-stdin"))
+        spawn.endless_stdin = run.c.bytes("stdin");
+    if (run.needs_shim()) {
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        const bool stall = run.midway();
+        spawn.environment = {std::string("LD_PRELOAD=") + run.shim,
+                             "ZEL_FAIL=" + (run.wants("fail") ? run.setting("fail")
+                                            : stall         ? std::string("stall-fsync")
+                                                            : std::string()),
+                             // Long enough for a signal; a change takes less.
+                             std::string("ZEL_STALL_SECONDS=") +
+                                 (run.wants("signal") && !run.wants("ignore-hup") ? "30" : "1"),
+                             "ZEL_SWAP=" + run.c.joined("swap"), "ZEL_SWAP_NAME=" + run.c.joined("swap-name"),
+                             // The shim comes before a sanitizer's run-time.
+                             std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
+    }
+    return spawn;
+}
+
+// Another program's hold on the list while the case runs: reading it
+// (Windows), or another edit's lock.
+struct Holder {
+#ifdef _WIN32
+    HANDLE reader = INVALID_HANDLE_VALUE;
+    HANDLE locker = nullptr;
+    ~Holder()
+    {
+        if (reader != INVALID_HANDLE_VALUE)
+            CloseHandle(reader);
+        if (locker != nullptr)
+            CloseHandle(locker);
+    }
+#else
+    int locker = -1;
+    ~Holder()
+    {
+        if (locker >= 0)
+            close(locker);
+    }
+#endif
+};
+
+void hold(const Run &run, const Scene &scene, Holder &holder, std::vector<std::string> &failures)
+{
+    const fs::path &file = scene.file;
+#ifdef _WIN32
+    (void)failures;
     // Another program reading the file, which does not let it be replaced.
-    HANDLE holder = INVALID_HANDLE_VALUE;
-    if (wants("held-open"))
-        holder = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (run.wants("held-open"))
+        holder.reader = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     // Another edit under way: the tool's named mutex for the list's path,
     // named as the tool names it.
-    HANDLE locker = nullptr;
-    if (wants("lock-held")) {
-        const HANDLE folder = CreateFileW(dir.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    if (run.wants("lock-held")) {
+        const HANDLE folder = CreateFileW(scene.dir.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         std::wstring whole(32768, L'\0');
         whole.resize(GetFinalPathNameByHandleW(folder, whole.data(), 32768, 0));
@@ -718,127 +812,209 @@ int main(int argc, char **argv)
             hash = (hash ^ static_cast<unsigned short>(ch)) * 1099511628211ull;
         wchar_t mutex_name[64];
         swprintf(mutex_name, 64, L"Global\\zelcomputers-%016llx", hash);
-        locker = CreateMutexW(nullptr, TRUE, mutex_name);
+        holder.locker = CreateMutexW(nullptr, TRUE, mutex_name);
     }
 #else
     // Another edit under way: a record lock on the whole file, which the
     // tool's lock (an open file's, where Linux has them) conflicts with.
-    int locker = -1;
-    if (wants("lock-held")) {
-        locker = open(file.c_str(), O_RDWR);
+    if (run.wants("lock-held")) {
+        holder.locker = open(file.c_str(), O_RDWR);
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
-        if (locker < 0 || fcntl(locker, F_SETLK, &lock) != 0)
+        if (holder.locker < 0 || fcntl(holder.locker, F_SETLK, &lock) != 0)
             failures.push_back("cannot lock the list for the case");
     }
 #endif
-    int status = 0;
-    const int expected_status = c.has("exit") ? std::stoi(c.joined("exit")) : 0;
+}
+
+int expected_status(const Run &run)
+{
+    return run.c.has("exit") ? std::stoi(run.c.joined("exit")) : 0;
+}
+
+// Rounds of two runs at once on the one file: every run that succeeds
+// must have its line kept.
+int run_race(const Run &run, const Scene &scene, Spawn &spawn, std::vector<std::string> &failures)
+{
     const auto started_at = std::chrono::steady_clock::now();
-    if (wants("race")) {
-        // Rounds of two runs at once on the one file: every run that
-        // succeeds must have its line kept.
-        const int rounds = std::stoi(setting("race"));
-        int succeeded = 0;
-        std::vector<std::string> expected_lines = lines_of(before);
-        for (int round = 0; round < rounds; ++round) {
-            Spawn pair[2] = {run, run};
-            Child children[2];
-            for (int k = 0; k < 2; ++k) {
-                const int n = 2 * round + k + 1;
-                pair[k].args = arguments(n);
-                pair[k].out = io / ("stdout-" + std::to_string(n));
-                pair[k].err = io / ("stderr-" + std::to_string(n));
-                children[k] = start(pair[k]);
-            }
-            for (int k = 0; k < 2; ++k) {
-                const int n = 2 * round + k + 1;
-                const int got = finish(children[k], pair[k]);
-                if (got == expected_status) {
-                    ++succeeded;
-                    std::string line = substituted(unescape(c.joined("race-line")), n);
-                    expected_lines.push_back(line);
-                } else {
-                    failures.push_back("run " + std::to_string(n) + ": exit status " +
-                                       std::to_string(got) + ", " + read_file(pair[k].err));
-                }
+    const int rounds = std::stoi(run.setting("race"));
+    int succeeded = 0;
+    std::vector<std::string> expected_lines = lines_of(scene.before);
+    for (int round = 0; round < rounds; ++round) {
+        Spawn pair[2] = {spawn, spawn};
+        Child children[2];
+        for (int k = 0; k < 2; ++k) {
+            const int n = 2 * round + k + 1;
+            pair[k].args = arguments(run, scene, n);
+            pair[k].out = scene.io / ("stdout-" + std::to_string(n));
+            pair[k].err = scene.io / ("stderr-" + std::to_string(n));
+            children[k] = start(pair[k]);
+        }
+        for (int k = 0; k < 2; ++k) {
+            const int n = 2 * round + k + 1;
+            const int got = finish(children[k], pair[k]);
+            if (got == expected_status(run)) {
+                ++succeeded;
+                expected_lines.push_back(substituted(run, scene, unescape(run.c.joined("race-line")), n));
+            } else {
+                failures.push_back("run " + std::to_string(n) + ": exit status " + std::to_string(got) + ", " +
+                                   read_file(pair[k].err));
             }
         }
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - started_at);
-        std::vector<std::string> kept = lines_of(read_file(file));
-        std::sort(expected_lines.begin(), expected_lines.end());
-        std::sort(kept.begin(), kept.end());
-        std::cout << "race: " << rounds << " rounds of 2 runs at once: " << succeeded << " of "
-                  << 2 * rounds << " exited " << expected_status << ", " << kept.size() - (before.empty() ? 0 : 1)
-                  << " lines added, " << elapsed.count() << " ms\n";
-        if (kept != expected_lines)
-            failures.push_back("the list does not hold exactly the lines of the runs that succeeded");
-        status = expected_status;
-        write_file(run.out, "");
-        write_file(run.err, read_file(io / "stderr-1"));
+    }
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_at);
+    std::vector<std::string> kept = lines_of(read_file(scene.file));
+    std::sort(expected_lines.begin(), expected_lines.end());
+    std::sort(kept.begin(), kept.end());
+    std::cout << "race: " << rounds << " rounds of 2 runs at once: " << succeeded << " of " << 2 * rounds
+              << " exited " << expected_status(run) << ", " << kept.size() - (scene.before.empty() ? 0 : 1)
+              << " lines added, " << elapsed.count() << " ms\n";
+    if (kept != expected_lines)
+        failures.push_back("the list does not hold exactly the lines of the runs that succeeded");
+    write_file(spawn.out, "");
+    write_file(spawn.err, read_file(scene.io / "stderr-1"));
+    return expected_status(run);
+}
+
 #ifndef _WIN32
-    } else if (midway) {
-        // Once the new file is there beside the list the edit is midway
-        // (the shim keeps its flush waiting): a signal stops it, or
-        // another program writes to the list.
-        Child child = start(run);
-        bool seen = false;
-        for (int tries = 0; tries < 1000 && !seen; ++tries) {
-            for (const auto &entry : fs::directory_iterator(dir))
-                seen = seen || entry.path().filename() != file.filename();
-            if (!seen) {
-                const timespec pause{0, 10000000};
-                nanosleep(&pause, nullptr);
-            }
+// Once the new file is there beside the list the edit is midway (the
+// shim keeps its flush waiting): a signal stops it, or another program
+// writes to the list.
+int run_midway(const Run &run, const Scene &scene, const Spawn &spawn, std::vector<std::string> &failures)
+{
+    Child child = start(spawn);
+    bool seen = false;
+    for (int tries = 0; tries < 1000 && !seen; ++tries) {
+        for (const auto &entry : fs::directory_iterator(scene.dir))
+            seen = seen || entry.path().filename() != scene.file.filename();
+        if (!seen) {
+            const timespec pause{0, 10000000};
+            nanosleep(&pause, nullptr);
         }
-        if (!seen)
-            failures.push_back("no new file beside the list within 10 s");
-        if (wants("signal")) {
-            const std::map<std::string, int> signals{{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
-            kill(child.pid, signals.at(setting("signal")));
-        } else {
-            std::ofstream(file, std::ios::binary | std::ios::app) << c.bytes("change");
-        }
-        status = finish(child, run);
-#endif
+    }
+    if (!seen)
+        failures.push_back("no new file beside the list within 10 s");
+    if (run.wants("signal")) {
+        const std::map<std::string, int> signals{{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+        kill(child.pid, signals.at(run.setting("signal")));
     } else {
-        status = spawn(run);
+        std::ofstream(scene.file, std::ios::binary | std::ios::app) << run.c.bytes("change");
     }
+    return finish(child, spawn);
+}
+#endif
+
 #ifdef _WIN32
-    if (holder != INVALID_HANDLE_VALUE)
-        CloseHandle(holder);
-    if (locker != nullptr)
-        CloseHandle(locker);
-#else
-    if (locker >= 0)
-        close(locker);
-#endif
-#ifndef _WIN32
-    if (wants("read-only-folder"))
-        chmod(dir.c_str(), 0755);
-#endif
-
-    if (as_nobody && status == cannot_start_as_nobody) {
-        fs::remove_all(dir);
-        std::cout << "SKIP " << name << ": running as root, which writes into read-only folders, "
-                  << "and user nobody cannot run " << tool << "\n";
-        return skipped;
+// While the edit waits for the lock another holds, the list's folder is
+// held: it cannot be moved (tried again and again until the edit ends
+// or a try is refused). Then the lock is let go and the edit goes on.
+int run_moving_folder(const Scene &scene, const Spawn &spawn, Holder &holder, std::vector<std::string> &failures)
+{
+    Child child = start(spawn);
+    const fs::path moved = scene.dir.native() + L"-moved";
+    bool refused = false;
+    for (int tries = 0; tries < 300 && !refused; ++tries) {
+        if (MoveFileExW(scene.dir.c_str(), moved.c_str(), 0))
+            MoveFileExW(moved.c_str(), scene.dir.c_str(), 0);
+        else
+            refused = true;
+        Sleep(10);
     }
+    if (!refused)
+        failures.push_back("the list's folder could be moved while the edit waited for the lock");
+    CloseHandle(holder.locker);
+    holder.locker = nullptr;
+    return finish(child, spawn);
+}
+#endif
 
-    const std::string out = read_file(run.out), err = read_file(run.err);
-    if (status != expected_status)
-        failures.push_back("exit status " + std::to_string(status) + ", expected " +
-                           std::to_string(expected_status));
+// Many adds of random arguments, each to a new list or to one of one
+// line: each either refused, leaving the file as it was, or leaving a
+// file that list gives back byte for byte and that the next plain add
+// and remove take; and so for a remove of the line that was first.
+int run_property(const Run &run, const Scene &scene, Spawn &spawn, std::vector<std::string> &failures)
+{
+    // Pieces that make the lines a rewrite would not keep: byte-order
+    // marks (twice as often as the rest) and their parts, TAB, CR, LF,
+    // a space, bytes that are not UTF-8.
+    static const char *const pieces[] = {"\xef\xbb\xbf", "\xef\xbb\xbf", "\xef\xbb", "\xbf", "\t", "\r", "\n",
+                                         " ", "\xff", "a", "10.0.0.", "1", "\xc3\xa9"};
+    unsigned long long state = 0x9E3779B97F4A7C15ull; // the same draws every run
+    auto draw = [&](unsigned bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<unsigned>((state >> 33) % bound);
+    };
+    auto random_text = [&] {
+        std::string text;
+        for (unsigned k = draw(3) + 1; k > 0; --k)
+            text += pieces[draw(sizeof pieces / sizeof *pieces)];
+        return text;
+    };
+    auto bytes_now = [&] { return fs::exists(scene.file) ? read_file(scene.file) : std::string("(none)"); };
+    auto edit = [&](std::vector<std::string> args) {
+        Spawn one = spawn;
+        one.args = {run.tool};
+        one.args.insert(one.args.end(), args.begin(), args.end());
+        const std::string before = bytes_now();
+        const int status = start_and_finish(one);
+        std::string shown_args;
+        for (const std::string &arg : args)
+            shown_args += " " + shown(arg);
+        if (status != 0 && status != 2 && status != 3)
+            failures.push_back(shown_args + ": exit status " + std::to_string(status));
+        if (status != 0 && bytes_now() != before)
+            failures.push_back(shown_args + ": refused, but the file changed");
+        if (status != 0)
+            return false;
+        // What was written, list gives back, and a plain edit takes.
+        Spawn list = spawn;
+        list.args = {run.tool, "list", "--format=tsv", scene.operand.string()};
+        if (start_and_finish(list) != 0 || read_file(list.out) != bytes_now())
+            failures.push_back(shown_args + ": list does not give the file back");
+        const std::string file = scene.operand.string();
+        for (const std::vector<std::string> &plain :
+             {std::vector<std::string>{"add", file, "10.255.255.254", "check"},
+              std::vector<std::string>{"remove", file, "10.255.255.254"}}) {
+            Spawn next = spawn;
+            next.args = {run.tool};
+            next.args.insert(next.args.end(), plain.begin(), plain.end());
+            if (start_and_finish(next) != 0)
+                failures.push_back(shown_args + ": the next plain " + plain[0] + " is refused: " + read_file(next.err));
+        }
+        return true;
+    };
+    const int rounds = std::stoi(run.setting("property"));
+    int taken = 0;
+    for (int round = 0; round < rounds && failures.empty(); ++round) {
+        const bool one_line = round % 2 == 1;
+        std::error_code ignored;
+        fs::remove(scene.file, ignored);
+        if (one_line)
+            write_file(scene.file, "10.0.0.1\tone\n");
+        taken += edit({"add", scene.operand.string(), random_text(), random_text()});
+        if (one_line && fs::exists(scene.file))
+            taken += edit({"remove", scene.operand.string(), "10.0.0.1"});
+    }
+    std::cout << "property: " << rounds << " rounds of random arguments, " << taken << " edits taken\n";
+    write_file(spawn.out, "");
+    write_file(spawn.err, "");
+    return expected_status(run);
+}
+
+// Standard output and standard error against what the case expects.
+void check_output(const Run &run, const Spawn &spawn, const std::string &out, const std::string &err,
+                  std::vector<std::string> &failures)
+{
+    const Case &c = run.c;
     if (c.has_bytes("stdout") && out != c.bytes("stdout"))
         failures.push_back("stdout differs; expected:\n" + shown(c.bytes("stdout")));
     for (const std::string &pattern : c.all("stdout-match"))
         if (!std::regex_search(out, std::regex(pattern)))
             failures.push_back("stdout does not match /" + pattern + "/");
-    if (!c.has_bytes("stdout") && !c.has("stdout-lines") && !c.has("stdout-ends") &&
-        !c.has("stdout-match") && !out.empty() &&
-        !run.stdout_full && !run.stdout_closed)
+    if (!c.has_bytes("stdout") && !c.has("stdout-lines") && !c.has("stdout-ends") && !c.has("stdout-match") &&
+        !out.empty() && !spawn.stdout_full && !spawn.stdout_closed)
         failures.push_back("stdout should be empty");
     if (c.has("stdout-lines")) {
         const auto lines = std::count(out.begin(), out.end(), '\n');
@@ -855,10 +1031,16 @@ int main(int argc, char **argv)
             failures.push_back("stderr does not match /" + pattern + "/");
     if (!c.has("stderr") && !err.empty())
         failures.push_back("stderr should be empty");
+}
 
+// The list file against what the case expects.
+void check_list_file(const Run &run, const Scene &scene, std::vector<std::string> &failures)
+{
+    const Case &c = run.c;
+    const fs::path &file = scene.file;
     // A file the run was to make is checked as one that was there.
-    if ((has_file || c.has_bytes("after")) && !wants("race")) {
-        const std::string after = c.has_bytes("after") ? c.bytes("after") : before;
+    if ((scene.has_file || c.has_bytes("after")) && !run.wants("race") && !run.wants("property")) {
+        const std::string after = c.has_bytes("after") ? c.bytes("after") : scene.before;
         if (!fs::exists(file))
             failures.push_back("no list file afterwards");
         const std::string now = read_file(file);
@@ -866,50 +1048,170 @@ int main(int argc, char **argv)
             failures.push_back("list file afterwards:\n" + shown(now) + "expected:\n" + shown(after));
 #ifndef _WIN32
         struct stat status_after;
-        if (c.has("mode-after") && (stat(file.c_str(), &status_after) != 0 ||
-                                    (status_after.st_mode & 07777) !=
-                                        std::stoul(c.joined("mode-after"), nullptr, 8)))
+        if (c.has("mode-after") &&
+            (stat(file.c_str(), &status_after) != 0 ||
+             (status_after.st_mode & 07777) != std::stoul(c.joined("mode-after"), nullptr, 8)))
             failures.push_back("permission bits changed");
-        if (wants("symlink") && !fs::is_symlink(operand))
+        if (run.wants("symlink") && !fs::is_symlink(scene.operand))
             failures.push_back("the link is no longer a link");
-        if (c.has("owner-after") && (stat(file.c_str(), &status_after) != 0 ||
-                                     status_after.st_uid != (c.joined("owner-after") == "root" ? 0u : 65534u)))
+        if (c.has("owner-after") &&
+            (stat(file.c_str(), &status_after) != 0 ||
+             status_after.st_uid != (c.joined("owner-after") == "root" ? 0u : 65534u)))
             failures.push_back("the owner changed");
-        for (const auto &[key, value] : attributes)
+        for (const auto &[key, value] : scene.attributes)
             if (attribute_of(file, key) != value)
-                failures.push_back("extended attribute " + key + " not kept");
-        if (wants("hardlink") && (stat(file.c_str(), &status_after) != 0 || status_after.st_nlink != 2))
+                failures.push_back("extended attribute " + key + (value == "(none)" ? " made" : " not kept"));
+        if (run.wants("hardlink") && (stat(file.c_str(), &status_after) != 0 || status_after.st_nlink != 2))
             failures.push_back("the hard links were parted");
+        if (run.wants("unchanged-inode") &&
+            (stat(file.c_str(), &status_after) != 0 || status_after.st_ino != scene.status_before.st_ino ||
+             status_after.st_mtim.tv_sec != scene.status_before.st_mtim.tv_sec ||
+             status_after.st_mtim.tv_nsec != scene.status_before.st_mtim.tv_nsec))
+            failures.push_back("the file was written (another inode or modification time)");
 #else
-        if (wants("windows-acl") && acl_text(file) != own_acl)
+        if (run.wants("windows-acl") && acl_text(file) != scene.own_acl)
             failures.push_back("the ACL was not kept");
 #endif
     }
+}
+
+// The rest of the folder against what the case expects, and nothing left
+// behind.
+void check_folder(const Run &run, const Scene &scene, std::vector<std::string> &failures)
+{
+    const Case &c = run.c;
+    const fs::path &file = scene.file, &dir = scene.dir;
+#ifndef _WIN32
+    // Files elsewhere in the folder: after-at: PATH BYTES, owner-at: PATH
+    // UID:GID, lacks-at: PATH TEXT (a regular file there does not hold
+    // it), absent-at: PATH.
+    for (const std::string &spec : c.all("after-at")) {
+        const std::size_t space = spec.find(' ');
+        const std::string path = spec.substr(0, space), bytes = space == std::string::npos ? "" : spec.substr(space + 1);
+        if (read_file(dir / path) != bytes)
+            failures.push_back(path + " afterwards:\n" + shown(read_file(dir / path)) + "expected:\n" + shown(bytes));
+    }
+    for (const std::string &spec : c.all("owner-at")) {
+        const std::size_t space = spec.find(' ');
+        struct stat status;
+        char owner[64] = "(none)";
+        if (lstat((dir / spec.substr(0, space)).c_str(), &status) == 0)
+            std::snprintf(owner, sizeof owner, "%u:%u", static_cast<unsigned>(status.st_uid),
+                          static_cast<unsigned>(status.st_gid));
+        if (spec.substr(space + 1) != owner)
+            failures.push_back(spec.substr(0, space) + " is owned by " + owner);
+    }
+    for (const std::string &spec : c.all("lacks-at")) {
+        const std::size_t space = spec.find(' ');
+        const fs::path path = dir / spec.substr(0, space);
+        if (fs::is_regular_file(fs::symlink_status(path)) &&
+            read_file(path).find(spec.substr(space + 1)) != std::string::npos)
+            failures.push_back(spec.substr(0, space) + " holds " + shown(spec.substr(space + 1)));
+    }
+    for (const std::string &path : c.all("absent-at"))
+        if (fs::exists(fs::symlink_status(dir / path)))
+            failures.push_back(path + " was made");
+#endif
     // Nothing is made where there was nothing, unless the case says what.
-    const bool made_here = has_file || wants("directory") || wants("fifo") || wants("device") ||
-                           wants("socket") || c.has_bytes("after");
+    const bool prepared = c.has("prepare") || c.has("swap");
+    const bool made_here = scene.has_file || run.wants("directory") || run.wants("fifo") || run.wants("device") ||
+                           run.wants("socket") || c.has_bytes("after") || run.wants("property") || prepared;
     if (!made_here && fs::exists(fs::symlink_status(file)))
         failures.push_back("a list file was made");
 #ifndef _WIN32
     // A special file is still what it was.
     struct stat kind_after;
     const bool special_kept = lstat(file.c_str(), &kind_after) == 0 &&
-                              (wants("fifo")     ? S_ISFIFO(kind_after.st_mode)
-                               : wants("device") ? S_ISCHR(kind_after.st_mode) && kind_after.st_rdev == makedev(1, 3)
-                               : wants("socket") ? S_ISSOCK(kind_after.st_mode)
-                                                 : true);
-    if ((wants("fifo") || wants("device") || wants("socket")) && !special_kept)
+                              (run.wants("fifo")     ? S_ISFIFO(kind_after.st_mode)
+                               : run.wants("device") ? S_ISCHR(kind_after.st_mode) &&
+                                                           kind_after.st_rdev == makedev(1, 3)
+                               : run.wants("socket") ? S_ISSOCK(kind_after.st_mode)
+                                                     : true);
+    if ((run.wants("fifo") || run.wants("device") || run.wants("socket")) && !special_kept)
         failures.push_back("the special file was replaced");
 #endif
-    // Nothing left behind: no scratch file beside the list.
+    // Nothing left behind: no scratch file beside the list, nor in any
+    // folder a case prepared.
+    for (const fs::path &path : prepared ? everything_under(dir) : std::vector<fs::path>{}) {
+        if (path.filename().string().rfind(".zel", 0) == 0)
+            failures.push_back("left behind: " + fs::relative(path, dir).string());
+    }
     for (const auto &entry : fs::directory_iterator(dir)) {
         const fs::path left = entry.path().filename();
-        if (left != file.filename() && left != "link.txt")
+        if (!prepared && left != file.filename() && left != "link.txt")
             failures.push_back("left in the folder: " + left.string());
     }
+}
 
-    if (as_nobody)
-        fs::remove_all(dir);
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 6) {
+        std::cerr << "usage: run_case TOOL CASES SAMPLE WORK NAME\n";
+        return 2;
+    }
+    Case c;
+    if (!load_case(argv[2], argv[5], c)) {
+        std::cerr << "no case '" << argv[5] << "' in " << argv[2] << "\n";
+        return 1;
+    }
+    const Run run{argv[1], argv[3], argv[5], argv[4], c, Setup(c)};
+    const std::string &name = run.name;
+    if (const std::string why = reason_to_skip(run); !why.empty()) {
+        std::cout << "SKIP " << name << ": " << why << "\n";
+        return skipped;
+    }
+    Scene scene;
+    if (const std::string why = make_scene(run, scene); !why.empty()) {
+        std::cout << "SKIP " << name << ": " << why << "\n";
+        return skipped;
+    }
+    Spawn spawn = spawn_for(run, scene);
+#ifndef _WIN32
+    if (run.wants("read-only-folder"))
+        chmod(scene.dir.c_str(), 0555);
+#endif
+    std::vector<std::string> failures;
+    int status = 0;
+    {
+        Holder holder;
+        hold(run, scene, holder, failures);
+        if (run.wants("race"))
+            status = run_race(run, scene, spawn, failures);
+        else if (run.wants("property"))
+            status = run_property(run, scene, spawn, failures);
+#ifndef _WIN32
+        else if (run.midway())
+            status = run_midway(run, scene, spawn, failures);
+#else
+        else if (run.wants("move-folder-while-waiting"))
+            status = run_moving_folder(scene, spawn, holder, failures);
+#endif
+        else
+            status = start_and_finish(spawn);
+    }
+#ifndef _WIN32
+    if (run.wants("read-only-folder"))
+        chmod(scene.dir.c_str(), 0755);
+#endif
+    if (scene.as_nobody && status == cannot_start_as_nobody) {
+        fs::remove_all(scene.dir);
+        std::cout << "SKIP " << name << ": running as root, which writes into read-only folders, "
+                  << "and user nobody cannot run " << run.tool << "\n";
+        return skipped;
+    }
+
+    const std::string out = read_file(spawn.out), err = read_file(spawn.err);
+    if (status != expected_status(run))
+        failures.push_back("exit status " + std::to_string(status) + ", expected " +
+                           std::to_string(expected_status(run)));
+    check_output(run, spawn, out, err, failures);
+    check_list_file(run, scene, failures);
+    check_folder(run, scene, failures);
+
+    if (scene.as_nobody)
+        fs::remove_all(scene.dir);
     if (failures.empty()) {
         std::cout << "ok " << name << "\n";
         return 0;

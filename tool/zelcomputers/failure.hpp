@@ -49,6 +49,12 @@ inline std::string in_quotes(std::string_view text)
     return joined("'", text, "'");
 }
 
+// "1 line", "2 lines".
+inline std::string plural(std::size_t count, const char *one, const char *many)
+{
+    return joined(std::to_string(count), " ", count == 1 ? one : many);
+}
+
 // The C library's reason for errno (or for a code given).
 inline std::string reason(int error_number)
 {

@@ -17,24 +17,14 @@ Failure cannot(const char *what, const std::string &label, std::string_view why)
     return Failure{trouble, joined("cannot ", what, " ", in_quotes(label), ": ", why)};
 }
 
-// The file to replace: a link's target, so the link stays a link.
-fs::path target_of(const std::string &path)
-{
-    const fs::path given = system_path(path);
-    std::error_code error;
-    if (fs::is_symlink(given, error)) {
-        fs::path target = fs::canonical(given, error);
-        if (error)
-            throw cannot("edit", path, error.message());
-        return target;
-    }
-    return given;
-}
+constexpr const char *changed_while_opened = "it changed while it was opened; nothing written";
 
 // What makes a file one the tool does not edit, before it is opened for
 // writing and again once it is open.
 void refuse_unless_editable(const std::string &label, const FileFacts &facts)
 {
+    if (facts.link) // a link where the one resolution found a file
+        throw cannot("edit", label, changed_while_opened);
     if (facts.not_regular)
         throw cannot("edit", label,
                      joined("it is ", facts.not_regular, ", not a regular file; nothing written"));
@@ -47,7 +37,7 @@ void refuse_unless_editable(const std::string &label, const FileFacts &facts)
 }
 
 // Missing files in the C library's words, as everywhere else in the tool.
-std::string words_for(int error)
+std::string reason_for(int error)
 {
     return is_missing(error) ? reason(ENOENT) : system_reason(error);
 }
@@ -61,16 +51,18 @@ std::string seconds(double value)
     return text;
 }
 
-// Removes the scratch file unless it has become the list.
+// Removes the scratch file from the list's folder unless it has become
+// the list.
 struct Scratch {
     StopGuard &stops;
+    const ListPlace &place;
     OpenFile file;
     fs::path name;
     ~Scratch()
     {
         file.close();
         if (!name.empty()) {
-            remove_file(name);
+            remove_file(place, name);
             stops.forget(StopGuard::scratch);
         }
     }
@@ -78,13 +70,13 @@ struct Scratch {
 
 } // namespace
 
-ListEdit::ListEdit(const std::string &path, double wait_seconds, bool create)
+ListEdit::ListEdit(const std::string &path, double wait_seconds, bool create, bool normalize,
+                   Tell tell)
+    : tell_(tell), normalize_(normalize), path_(system_path(path))
 {
     input_.label = path;
-    target_ = target_of(path);
-    folder_ = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
     try {
-        lock(wait_seconds, create);
+        open_and_lock(wait_seconds, create);
         read();
     } catch (...) {
         remove_made_list();
@@ -101,36 +93,76 @@ ListEdit::~ListEdit()
 void ListEdit::remove_made_list()
 {
     FileFacts now;
-    if (created_ && !replaced_ && facts_of(target_, now) == 0 && same_file(now, made_) &&
+    if (created_ && !replaced_ && facts_of(place_, now) == 0 && same_file(now, made_) &&
         now.size == 0)
-        remove_file(target_);
+        remove_file(place_, place_.name);
 }
 
 // The open list's facts, refused unless this edit may write it; a list
 // this edit created is remembered as made before any refusal.
-FileFacts ListEdit::editable_facts(const std::string &label)
+FileFacts ListEdit::editable_facts(const OpenFile &file)
 {
     FileFacts facts;
-    if (const int error = facts_of(list_, facts); error != 0)
-        throw cannot("edit", label, system_reason(error));
+    if (const int error = facts_of(file, facts); error != 0)
+        throw cannot("edit", input_.label, system_reason(error));
     if (created_)
         made_ = facts;
     // The umask may make a new list read-only: this edit may still write
-    // what it made.
+    // what it made. An open without access (O_PATH) is never read-only.
     facts.read_only = facts.read_only && !created_;
-    refuse_unless_editable(label, facts);
+    refuse_unless_editable(input_.label, facts);
     return facts;
 }
 
-void ListEdit::lock(double wait_seconds, bool create)
+// Opens the list in its folder, or creates it, and gives its facts: only
+// a regular file of one link is ever opened for writing, and only once
+// fstat of what was opened without access says it is one.
+FileFacts ListEdit::open_once(bool create)
 {
     const std::string &label = input_.label;
+    FileFacts named;
+    int error = facts_of(place_, named);
+    created_ = false;
+    if (is_missing(error) && create) {
+        error = create_list(place_, list_);
+        if (error != 0 && !is_existing(error)) // another edit made it first: edit that one
+            throw cannot("create", label, system_reason(error));
+        created_ = error == 0;
+        if (created_)
+            return editable_facts(list_);
+    } else if (error != 0) {
+        throw cannot("open", label, reason_for(error));
+    } else {
+        refuse_unless_editable(label, named);
+    }
+    OpenFile node;
+    if ((error = open_list(place_, node)) != 0)
+        throw cannot(is_missing(error) ? "open" : "edit", label, reason_for(error));
+    const FileFacts checked = editable_facts(node);
+    if ((error = reopen_to_edit(place_, node, list_)) != 0)
+        throw cannot("edit", label, system_reason(error));
+    const FileFacts opened = editable_facts(list_);
+    if (!same_file(opened, checked))
+        throw cannot("edit", label, changed_while_opened);
+    return opened;
+}
+
+void ListEdit::open_and_lock(double wait_seconds, bool create)
+{
+    const std::string &label = input_.label;
+    if (const int error = locate(path_, place_); error != 0 || !place_.dangling_link.empty()) {
+        if (!place_.dangling_link.empty())
+            throw cannot("edit", label,
+                         joined("it is a symbolic link to ", in_quotes(place_.dangling_link),
+                                ", which does not exist; nothing written"));
+        throw cannot(is_missing(error) && create ? "create" : "open", label, reason_for(error));
+    }
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(wait_seconds));
-    auto wait_for_lock = [&] {
+    auto wait_for = [&](auto take) {
         for (bool taken = false;;) {
-            if (const int error = lock_.try_take(target_, list_, taken))
+            if (const int error = take(taken))
                 throw cannot("lock", label, system_reason(error));
             if (taken)
                 return;
@@ -142,35 +174,18 @@ void ListEdit::lock(double wait_seconds, bool create)
         }
     };
     for (;;) {
-        if (!lock_is_on_the_list)
-            wait_for_lock();
-        FileFacts named;
-        int error = facts_of(target_, named);
-        created_ = false;
-        if (is_missing(error) && create) {
-            error = create_to_edit(target_, list_);
-            if (is_existing(error))
-                continue; // another edit made it first: edit that one
-            if (error != 0)
-                throw cannot("create", label, system_reason(error));
-            created_ = true;
-        } else {
-            if (error != 0)
-                throw cannot("open", label, words_for(error));
-            refuse_unless_editable(label, named);
-            if ((error = open_to_edit(target_, list_)) != 0)
-                throw cannot("edit", label, system_reason(error));
-        }
-        const FileFacts opened = editable_facts(label);
-        if (lock_is_on_the_list)
-            wait_for_lock();
+        wait_for([&](bool &taken) { return lock_.take_place(place_, taken); });
+        const FileFacts opened = open_once(create);
+        wait_for([&](bool &taken) { return lock_.take_file(list_, taken); });
         // The edit waited for may have renamed a new list over the one
         // opened: then the lock is on a file that is no longer the list.
+        // What it holds now (a hard link or a chmod made meanwhile too) is
+        // checked again.
         FileFacts now;
-        if (facts_of(target_, now) == 0 && same_file(now, opened)) {
-            facts_ = editable_facts(label);
+        if (facts_of(place_, now) == 0 && same_file(now, opened)) {
+            facts_ = editable_facts(list_);
             if (created_)
-                stops_.remove_on_stop(StopGuard::created, target_);
+                stops_.remove_on_stop(StopGuard::created, place_, place_.name);
             return;
         }
         lock_.release();
@@ -190,19 +205,55 @@ void ListEdit::read()
         throw cannot("read", input_.label, system_reason(error));
     if (input_.cut)
         throw Failure{cannot_keep, too_large(input_.label, "; nothing written")};
-    input_.stream = stream_of_bytes(input_.bytes, input_.label);
+    const FilePtr stream = stream_of_bytes(input_.bytes, input_.label);
+    file_ = read_list_file(input_.bytes, stream.get(), normalize_);
+    if (file_.survey.byte_order_mark || file_.byte_order_mark_dropped)
+        tell_(mark_warning(input_.label));
+    if (file_.survey.first_odd && !normalize_)
+        throw Failure{cannot_keep, joined(at_line(input_.label, *file_.survey.first_odd),
+                                          ": a rewrite would not keep it as it is; "
+                                          "nothing written (--normalize accepts the rewrite)")};
+}
+
+// What is written, a plain edit must take as it is: never a file that
+// the next add or remove would refuse.
+void ListEdit::check_rewrite(const std::string &bytes) const
+{
+    const Survey next = survey(bytes);
+    const std::optional<LineNote> &odd = next.first_lost ? next.first_lost : next.first_odd;
+    if (odd)
+        throw cannot("write", input_.label,
+                     joined("its line ", std::to_string(odd->line), " would be ", odd->what,
+                            ", which the next edit refuses; nothing written"));
+}
+
+void ListEdit::finish()
+{
+    const std::string bytes = rewrite(file_.list, file_.survey.line_end);
+    if (bytes == input_.bytes)
+        return;
+    check_rewrite(bytes);
+    replace(bytes);
+    if (created_)
+        tell_(joined("created ", in_quotes(input_.label)));
+    const Survey &survey = file_.survey;
+    if (normalize_ &&
+        (file_.byte_order_mark_dropped || survey.lines_changed > 0 || survey.lines_gone > 0))
+        tell_(joined("normalized: ", file_.byte_order_mark_dropped ? "byte-order mark dropped, " : "",
+                     plural(survey.lines_changed, "line", "lines"), " changed, ",
+                     plural(survey.lines_gone, "line", "lines"), " gone"));
 }
 
 void ListEdit::replace(std::string_view bytes)
 {
     auto cannot_write = [this](std::string_view why) { return cannot("write", input_.label, why); };
-    Scratch scratch{stops_, {}, {}};
+    Scratch scratch{stops_, place_, {}, {}};
     int error;
     {
         HoldStops hold;
-        error = make_scratch(folder_, scratch.file, scratch.name);
+        error = make_scratch(place_, scratch.file, scratch.name);
         if (error == 0)
-            stops_.remove_on_stop(StopGuard::scratch, scratch.name);
+            stops_.remove_on_stop(StopGuard::scratch, place_, scratch.name);
     }
     if (error != 0)
         throw cannot_write(joined("cannot make a file in its folder: ", system_reason(error)));
@@ -210,23 +261,22 @@ void ListEdit::replace(std::string_view bytes)
     if ((error = keep_owner(list_, facts_, scratch.file)) != 0)
         throw cannot_write(joined("the new file cannot have its owner and group: ",
                                   system_reason(error), "; nothing written"));
-    if ((error = keep_the_rest(list_, facts_, scratch.file)) != 0)
+    if ((error = keep_permissions(list_, facts_, scratch.file)) != 0)
         throw cannot_write(joined("the new file cannot have its mode and attributes: ",
                                   system_reason(error), "; nothing written"));
-    if ((error = write_all(scratch.file, bytes)) != 0 || (error = sync(scratch.file)) != 0 ||
-        (error = scratch.file.close()) != 0)
+    if ((error = write_all(scratch.file, bytes)) != 0 || (error = sync(scratch.file)) != 0)
         throw cannot_write(system_reason(error));
 
-    // Only other programs can change the list under the lock.
+    // Only other programs can change the list under the lock; and the path
+    // must still lead to the folder and the name this edit works in.
     FileFacts named, open_now;
-    if (facts_of(target_, named) != 0 || !same_file(named, facts_) ||
-        facts_of(list_, open_now) != 0 || !same_content(open_now, facts_))
+    if (facts_of(place_, named) != 0 || !same_file(named, facts_) ||
+        facts_of(list_, open_now) != 0 || !same_content(open_now, facts_) ||
+        !still_leads_to(path_, place_))
         throw cannot_write("changed while editing; nothing written");
-    if (!lock_is_on_the_list)
-        list_.close();
     {
         HoldStops hold;
-        error = zelcomputers::replace(scratch.name, target_, facts_);
+        error = zelcomputers::replace(place_, scratch.file, scratch.name, list_);
         if (error == 0) {
             scratch.name.clear();
             stops_.forget(StopGuard::scratch);
@@ -236,7 +286,7 @@ void ListEdit::replace(std::string_view bytes)
     }
     if (error != 0)
         throw cannot_write(system_reason(error));
-    sync_folder(folder_);
+    sync_folder(place_);
 }
 
 } // namespace zelcomputers

@@ -1,49 +1,63 @@
 // An edit of a list file from its read to its replacement, so that no
-// other edit is lost and the file is either all old or all new.
+// other edit is lost, the file is either all old or all new, and nobody
+// who controls a folder on its path can steer a step of it elsewhere.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "ZelComputerItem.hpp"
 #include "input.hpp"
+#include "list_file.hpp"
 #include "platform.hpp"
 
 namespace zelcomputers {
 
+// Says one line on standard error.
+using Tell = void (*)(const std::string &message);
+
 class ListEdit {
 public:
-    // Opens path to edit (a symbolic link's target, so the link stays a
-    // link), or creates it when it is missing and create is set; takes its
-    // lock, waiting up to wait_seconds for another edit; reads it. Throws
-    // Failure: 2 for what cannot be edited (not a regular file, several
-    // hard links, read-only, not the user's to write, locked too long),
-    // 3 for a file larger than a list can keep whole.
-    ListEdit(const std::string &path, double wait_seconds, bool create);
+    // Resolves path once (a symbolic link's target, so the link stays a
+    // link) and from then on works through the folder and the file opened:
+    // opens the list, or creates it when it is missing and create is set;
+    // takes its lock, waiting up to wait_seconds for another edit; reads
+    // it and the list it holds, which must come back byte for byte from a
+    // rewrite unless normalize accepts the rewrite. Throws Failure: 2 for
+    // what cannot be edited (not a regular file, several hard links,
+    // read-only, not the user's to write, a link to a missing file, locked
+    // too long, changed while opened), 3 for a file larger than a list can
+    // keep whole or one a rewrite would change.
+    ListEdit(const std::string &path, double wait_seconds, bool create, bool normalize, Tell tell);
     ~ListEdit();
     ListEdit(const ListEdit &) = delete;
     ListEdit &operator=(const ListEdit &) = delete;
 
-    const Input &input() const { return input_; }
-    Input &input() { return input_; }
-    bool created() const { return created_; }
+    zel::ComputerList &list() { return file_.list; }
 
-    // Writes bytes to a new file beside the list with the list's owner,
-    // group, mode and attributes, flushes it to the disk, checks that the
-    // path still names the file read, unchanged, and renames the new file
-    // over it. On failure the list is as it was, the new file is gone, and
-    // Failure (2) names the reason.
-    void replace(std::string_view bytes);
+    // Writes the list back, unless its rewrite is what the file holds: to
+    // a new file beside the list with the list's owner, group, ACL, mode
+    // and attributes, flushed to the disk, then renamed over the list once
+    // the path still leads to the file read, unchanged. Refuses (2) a
+    // rewrite that the next edit would refuse. On failure the list is as
+    // it was, the new file is gone, and Failure (2) names the reason.
+    void finish();
 
 private:
-    void lock(double wait_seconds, bool create);
+    void open_and_lock(double wait_seconds, bool create);
+    FileFacts open_once(bool create);
     void read();
+    void check_rewrite(const std::string &bytes) const;
+    void replace(std::string_view bytes);
     void remove_made_list();
-    FileFacts editable_facts(const std::string &label);
+    FileFacts editable_facts(const OpenFile &file);
 
+    Tell tell_;
+    bool normalize_;
+    std::filesystem::path path_; // as given, for checking that it still leads to place_
     StopGuard stops_;
-    std::filesystem::path target_;
-    std::filesystem::path folder_;
+    ListPlace place_;
     OpenFile list_;
     EditLock lock_;
     FileFacts facts_;   // of the list as read
@@ -51,6 +65,7 @@ private:
     bool created_ = false;
     bool replaced_ = false;
     Input input_;
+    ListFile file_;     // what the bytes read say, and the list read from them
 };
 
 } // namespace zelcomputers

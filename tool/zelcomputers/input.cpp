@@ -1,7 +1,6 @@
 #include "input.hpp"
 
 #include <cerrno>
-#include <filesystem>
 #include <system_error>
 
 #include "failure.hpp"
@@ -54,14 +53,14 @@ Input read_input(const std::string &operand)
         read_all(stdin, input);
     } else {
         input.label = operand;
-        std::error_code ignored;
-        // Some C libraries open a folder and fail only on reading it.
-        if (std::filesystem::is_directory(system_path(operand), ignored))
-            throw Failure{trouble,
-                          joined("cannot open ", in_quotes(operand), ": ", reason(EISDIR))};
-        file.reset(open_for_reading(operand));
-        if (!file)
-            throw Failure{trouble, joined("cannot open ", in_quotes(operand), ": ", reason(errno))};
+        // The C++ interface's open, which refuses a folder alike on every
+        // C library; its reason in the C library's words.
+        try {
+            file = zel::detail::open_binary(system_path(operand));
+        } catch (const std::system_error &error) {
+            throw Failure{trouble, joined("cannot open ", in_quotes(operand), ": ",
+                                          reason(error.code().value()))};
+        }
         read_all(file.get(), input);
     }
     // The library reads a stream of its own: the file again from its start

@@ -5,18 +5,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "ZelComputerItem.hpp"
 #include "list_format.hpp"
 
 namespace zelcomputers {
 
-struct CloseFile {
-    void operator()(std::FILE *file) const noexcept { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
+// A stream closed when it goes: the C++ interface's own.
+using FilePtr = zel::detail::File;
 
 // The largest file the list can keep whole: as many lines as it keeps
 // computers, each as long as a line may be, with a CR LF. The tool holds

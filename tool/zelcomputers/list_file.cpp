@@ -104,9 +104,18 @@ std::optional<std::string> oddity(const Line &line, const LineEnds &ends)
     return "more than one CR before the LF";
 }
 
+// How many bytes of byte-order marks text starts with, one after another.
+std::size_t marks_at_start(std::string_view text)
+{
+    std::size_t skip = 0;
+    while (text.substr(skip, byte_order_mark.size()) == byte_order_mark)
+        skip += byte_order_mark.size();
+    return skip;
+}
+
 // Makes the list what its rewrite reads back as. The texts are the
 // list's own, changed in place, and only ever shortened.
-void settle(const ZelComputerList &list)
+void make_rewritable(ZelComputerList &list)
 {
     // The reader takes a name's trailing CRs for the line end.
     for (std::int32_t i = 0; i < list.count; ++i)
@@ -118,8 +127,7 @@ void settle(const ZelComputerList &list)
         if (*list.items[i]->name == '\0')
             continue;
         std::string_view rest = ip;
-        while (rest.substr(0, byte_order_mark.size()) == byte_order_mark)
-            rest.remove_prefix(byte_order_mark.size());
+        rest.remove_prefix(marks_at_start(rest));
         std::memmove(ip, rest.data(), rest.size() + 1);
         if (!rest.empty())
             break;
@@ -127,6 +135,17 @@ void settle(const ZelComputerList &list)
 }
 
 } // namespace
+
+std::string at_line(const std::string &label, const LineNote &line)
+{
+    return joined(label, ":", std::to_string(line.line), ": ", line.what);
+}
+
+std::string mark_warning(const std::string &label)
+{
+    return joined(label, ": starts with a byte-order mark (EF BB BF), which the list reads as "
+                         "part of the first IP address");
+}
 
 Survey survey(std::string_view bytes)
 {
@@ -182,28 +201,26 @@ ListFile read_list_file(std::string_view bytes, std::FILE *stream, bool normaliz
     if (normalize && bytes.substr(0, byte_order_mark.size()) == byte_order_mark) {
         // The list is read from after the mark, and after any mark that
         // follows it, which would be the first IP address's start again.
-        std::size_t skip = 0;
-        while (bytes.substr(skip, byte_order_mark.size()) == byte_order_mark)
-            skip += byte_order_mark.size();
+        const std::size_t skip = marks_at_start(bytes);
         for (std::size_t i = 0; i < skip; ++i)
             std::fgetc(stream);
         bytes.remove_prefix(skip);
         mark_dropped = true;
     }
-    Survey account = survey(bytes);
+    Survey found = survey(bytes);
     zel::ComputerList list = zel::ComputerList::read(stream);
     // The stream must have given what the bytes hold; and a file called
     // lossless is its lines' bytes, not one more or less.
     std::size_t line_bytes = 0;
     for (const zel::Computer &computer : list)
         line_bytes += computer.ip.size() + 1 + computer.name.size() +
-                      (account.line_end == LineEnd::crlf ? 2 : 1);
-    if (list.size() != account.computers || (!account.first_odd && line_bytes != bytes.size()))
+                      (found.line_end == LineEnd::crlf ? 2 : 1);
+    if (list.size() != found.computers || (!found.first_odd && line_bytes != bytes.size()))
         throw Failure{trouble, "the list read is not what the file holds (did it change "
                                "meanwhile?); nothing written"};
     if (normalize && list.get() != nullptr)
-        settle(*list.get());
-    return ListFile{std::move(account), std::move(list), mark_dropped};
+        make_rewritable(*list.get());
+    return ListFile{std::move(found), std::move(list), mark_dropped};
 }
 
 std::string rewrite(const zel::ComputerList &list, LineEnd end)

@@ -26,6 +26,13 @@ struct LineNote {
     std::string what;
 };
 
+// "LABEL:LINE: WHAT".
+std::string at_line(const std::string &label, const LineNote &line);
+
+// What every command says of a file that starts with a byte-order mark:
+// it is why the first IP address is not found.
+std::string mark_warning(const std::string &label);
+
 enum class LineEnd { lf, crlf };
 
 // The file line by line as the list reader takes it.

@@ -1,6 +1,7 @@
 // zelcomputers: list, find, add, remove and image the computers of a list
 // file. The commands live here; the command line, the output formats, the
-// file's own bytes and the atomic rewrite each have a file of their own.
+// file's own bytes and an edit's whole transaction each have a file of
+// their own.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,30 +35,14 @@ void note(const std::string &message)
     std::fprintf(stderr, "zelcomputers: %s\n", terminal_text(message).c_str());
 }
 
-std::string plural(std::size_t count, const char *one, const char *many)
-{
-    return joined(std::to_string(count), " ", count == 1 ? one : many);
-}
-
-std::string at_line(const Input &input, const LineNote &line)
-{
-    return joined(input.label, ":", std::to_string(line.line), ": ", line.what);
-}
-
 // Every command names a byte-order mark: it is why the first IP address
 // is not found.
-void warn_of_mark(const Input &input, bool mark)
-{
-    if (mark)
-        note(joined(input.label, ": starts with a byte-order mark (EF BB BF), which the list "
-                                 "reads as part of the first IP address"));
-}
-
 Survey surveyed(const Input &input)
 {
-    Survey account = survey(input.bytes);
-    warn_of_mark(input, account.byte_order_mark);
-    return account;
+    Survey found = survey(input.bytes);
+    if (found.byte_order_mark)
+        note(mark_warning(input.label));
+    return found;
 }
 
 // list and find keep what they printed; the line the list lost is named,
@@ -65,28 +50,36 @@ Survey surveyed(const Input &input)
 int lost_status(const Input &input, const Survey &survey)
 {
     if (survey.first_lost)
-        note(joined(at_line(input, *survey.first_lost), ": not kept"));
+        note(joined(at_line(input.label, *survey.first_lost), ": not kept"));
     if (input.cut)
         note(too_large(input.label, ": read no further"));
     return survey.first_lost || input.cut ? cannot_keep : done;
 }
 
+// What list, find and image start from: the input, and what its bytes
+// say (a byte-order mark named at once).
+struct Reading {
+    Input input;
+    Survey survey;
+
+    explicit Reading(const std::string &file) : input(read_input(file)), survey(surveyed(input)) {}
+    int lost_status() const { return zelcomputers::lost_status(input, survey); }
+};
+
 int run_list(const Request &request)
 {
-    const Input input = read_input(request.file);
-    const Survey account = surveyed(input);
-    const zel::ComputerList list = zel::ComputerList::read(input.stream.get());
+    const Reading reading(request.file);
+    const zel::ComputerList list = zel::ComputerList::read(reading.input.stream.get());
     print_computers(stdout, request.format, list.view());
     if (request.format == Format::text)
         note(plural(list.size(), "computer", "computers"));
-    return lost_status(input, account);
+    return reading.lost_status();
 }
 
 int run_find(const Request &request)
 {
-    const Input input = read_input(request.file);
-    const Survey account = surveyed(input);
-    const zel::ComputerList list = zel::ComputerList::read(input.stream.get());
+    const Reading reading(request.file);
+    const zel::ComputerList list = zel::ComputerList::read(reading.input.stream.get());
     std::vector<zel::Computer> found;
     int status = done;
     for (const std::string &wanted : request.operands) {
@@ -98,58 +91,21 @@ int run_find(const Request &request)
         }
     }
     print_computers(stdout, request.format, found);
-    return worse(status, lost_status(input, account));
+    return worse(status, reading.lost_status());
 }
 
 int run_image(const Request &request)
 {
-    const Input input = read_input(request.file);
-    const Survey account = surveyed(input);
+    const Reading reading(request.file);
     // Any input, a pipe too: its bytes are known, and so the most its image
     // can need.
-    const zel::FlatImage image = zel::flat_image(input.stream.get(), input.bytes.size());
+    const zel::FlatImage image =
+        zel::flat_image(reading.input.stream.get(), reading.input.bytes.size());
     const zel::ComputerView computers = image.view();
     std::printf("flat image: %s, %s\n", plural(image.size(), "byte", "bytes").c_str(),
                 plural(computers.size(), "computer", "computers").c_str());
     print_computers(stdout, Format::text, computers);
-    return lost_status(input, account);
-}
-
-// add and remove: the file must come back byte for byte from the list, or
-// --normalize must accept what would change. It stays locked from its
-// read to its replacement.
-struct Edit {
-    ListEdit file;   // the locked list and what it held
-    ListFile account; // what that says of it, and the list read from it
-
-    Edit(const Request &request, bool create)
-        : file(request.file, request.wait_seconds, create),
-          account(read_list_file(file.input().bytes, file.input().stream.get(), request.normalize))
-    {
-        const Input &input = file.input();
-        file.input().stream.reset();
-        warn_of_mark(input, account.survey.byte_order_mark || account.byte_order_mark_dropped);
-        if (account.survey.first_odd && !request.normalize)
-            throw Failure{cannot_keep, joined(at_line(input, *account.survey.first_odd),
-                                              ": a rewrite would not keep it as it is; "
-                                              "nothing written (--normalize accepts the rewrite)")};
-    }
-};
-
-void finish_edit(const Request &request, Edit &edit)
-{
-    const std::string bytes = rewrite(edit.account.list, edit.account.survey.line_end);
-    if (bytes == edit.file.input().bytes)
-        return;
-    edit.file.replace(bytes);
-    if (edit.file.created())
-        note(joined("created ", in_quotes(request.file)));
-    const Survey &survey = edit.account.survey;
-    if (request.normalize &&
-        (edit.account.byte_order_mark_dropped || survey.lines_changed > 0 || survey.lines_gone > 0))
-        note(joined("normalized: ", edit.account.byte_order_mark_dropped ? "byte-order mark dropped, " : "",
-                    plural(survey.lines_changed, "line", "lines"), " changed, ",
-                    plural(survey.lines_gone, "line", "lines"), " gone"));
+    return reading.lost_status();
 }
 
 // What a line of the file can hold and give back.
@@ -170,15 +126,15 @@ int run_add(const Request &request)
     if (ip.size() + 1 + name.size() > max_line_bytes)
         throw usage_error(joined("add: the line would be longer than ",
                                  std::to_string(max_line_bytes), " bytes"));
-    Edit edit(request, true);
-    zel::ComputerList &list = edit.account.list;
+    ListEdit edit(request.file, request.wait_seconds, true, request.normalize, note);
+    zel::ComputerList &list = edit.list();
     const auto at = list.find_ip(ip);
     if (!at && list.size() == max_computers)
         throw Failure{cannot_keep, joined("the list holds ", std::to_string(max_computers),
                                           " computers, as many as it can; nothing written")};
     const std::string old_name = at ? std::string(list[*at].name) : std::string();
     list.add(name, ip);
-    finish_edit(request, edit);
+    edit.finish();
     if (!at)
         note(joined("added ", ip, " ", in_quotes(name)));
     else if (old_name != name)
@@ -190,8 +146,8 @@ int run_add(const Request &request)
 
 int run_remove(const Request &request)
 {
-    Edit edit(request, false);
-    zel::ComputerList &list = edit.account.list;
+    ListEdit edit(request.file, request.wait_seconds, false, request.normalize, note);
+    zel::ComputerList &list = edit.list();
     int status = done;
     std::vector<std::string> removed;
     for (const std::string &wanted : request.operands) {
@@ -205,7 +161,7 @@ int run_remove(const Request &request)
         removed.push_back(joined("removed ", computer.ip, " ", in_quotes(computer.name)));
         list.remove(wanted);
     }
-    finish_edit(request, edit);
+    edit.finish();
     for (const std::string &line : removed)
         note(line);
     return status;

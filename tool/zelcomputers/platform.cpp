@@ -1,5 +1,5 @@
 // What platform.hpp gives alike on POSIX and Windows: an open file's
-// ownership, and the paths a stop removes. The rest is in
+// ownership, and the files a stop removes. The rest is in
 // platform_posix.cpp or platform_windows.cpp, whichever the build takes.
 #include "platform.hpp"
 
@@ -30,28 +30,32 @@ std::intptr_t OpenFile::release()
     return native;
 }
 
-// The paths a stop removes: set only while their text is whole, read by
-// the signal handler.
+// What a stop removes: set only while their text is whole, read by the
+// signal handler.
 namespace {
-std::atomic<const fs::path::value_type *> stop_paths[2];
+std::atomic<const fs::path::value_type *> stop_names[2];
+std::atomic<std::intptr_t> stop_folders[2];
 fs::path stop_storage[2];
 } // namespace
 
-void StopGuard::remove_on_stop(Slot slot, const fs::path &path)
+void StopGuard::remove_on_stop(Slot slot, const ListPlace &place, const fs::path &name)
 {
-    stop_paths[slot].store(nullptr);
-    stop_storage[slot] = path;
-    stop_paths[slot].store(stop_storage[slot].c_str());
+    stop_names[slot].store(nullptr);
+    stop_storage[slot] = name;
+    stop_folders[slot].store(place.folder.native());
+    stop_names[slot].store(stop_storage[slot].c_str());
 }
 
 void StopGuard::forget(Slot slot)
 {
-    stop_paths[slot].store(nullptr);
+    stop_names[slot].store(nullptr);
 }
 
-const fs::path::value_type *StopGuard::path_to_remove(Slot slot) noexcept
+const fs::path::value_type *StopGuard::name_to_remove(Slot slot, std::intptr_t &folder) noexcept
 {
-    return stop_paths[slot].load();
+    const fs::path::value_type *name = stop_names[slot].load();
+    folder = stop_folders[slot].load();
+    return name;
 }
 
 } // namespace zelcomputers

@@ -16,9 +16,6 @@ namespace zelcomputers {
 // page, as the C runtime's main receives them.
 std::filesystem::path system_path(const std::string &path);
 
-// fopen(path, "rb"), with the path taken as the system's own on Windows.
-std::FILE *open_for_reading(const std::string &path);
-
 // Whether the stream is a plain file, so it can be read again from its start.
 bool is_regular(std::FILE *stream);
 
@@ -59,13 +56,16 @@ private:
 // What an edit checks of a file.
 struct FileFacts {
     const char *not_regular = nullptr; // "a folder", "a FIFO", "a device", ... or null
+    bool link = false;                 // a symbolic link itself (POSIX), a reparse point (Windows)
     std::uint64_t links = 1;
     std::uint64_t volume = 0, index = 0;        // which file it is
     std::uint64_t size = 0;
     std::int64_t modified = 0, changed = 0;     // in the system's finest unit
     bool read_only = false;                     // no write permission bit at all
     std::uint32_t owner = 0, group = 0;         // POSIX only
-    std::uint32_t mode = 0;                     // POSIX only: the permission bits
+    // POSIX: the permission bits, set-ID bits included; Windows: the
+    // file's attributes (FILE_ATTRIBUTE_...).
+    std::uint32_t permissions = 0;
 };
 
 inline bool same_file(const FileFacts &a, const FileFacts &b)
@@ -79,26 +79,58 @@ inline bool same_content(const FileFacts &a, const FileFacts &b)
            a.changed == b.changed;
 }
 
-// The facts of what path names, following symbolic links. Names that
-// are devices whatever the folder (Windows' NUL, CON, \\.\...) are
-// refused here without being opened.
-int facts_of(const std::filesystem::path &path, FileFacts &facts);
 int facts_of(const OpenFile &file, FileFacts &facts);
 
-// Opens a list to edit, for reading and writing (which the system grants
-// only to a user who may write the file itself), without waiting on a
-// FIFO or taking a terminal.
-int open_to_edit(const std::filesystem::path &path, OpenFile &file);
-// Creates it, where nothing is: mode from the umask.
-int create_to_edit(const std::filesystem::path &path, OpenFile &file);
+// Where a list is: the folder that holds it, opened once, and its name
+// there. Every step of an edit after locate goes through these, never
+// through the path again. POSIX: the folder is a descriptor (O_PATH where
+// there is one) and name a name in it. Windows: the folder is a handle
+// that keeps it from being moved or deleted while it is open, and name
+// is the list's whole path in that folder.
+struct ListPlace {
+    OpenFile folder;
+    std::filesystem::path name;
+    std::string dangling_link; // when the path is a symbolic link to nothing: its text
+};
+
+// Resolves path once, following the symbolic links it names (the final
+// one too, so that a link stays a link and its target is edited): opens
+// the folder of the file it names and gives the name in it. A missing
+// file is not an error here (open_list tells it); a link to a missing
+// file sets dangling_link.
+int locate(const std::filesystem::path &path, ListPlace &place);
+
+// Whether path, resolved again, still leads to place's folder and name:
+// only compared, never used to open anything.
+bool still_leads_to(const std::filesystem::path &path, const ListPlace &place);
+
+// The facts of what place names now, without following a link. Names
+// that are devices whatever the folder (Windows' NUL, CON, \\.\...)
+// are "a device" without being opened.
+int facts_of(const ListPlace &place, FileFacts &facts);
+
+// Opens what place names without following a link and without leave to
+// read or write it (O_PATH; elsewhere read-only, without waiting on a
+// FIFO or taking a terminal): for its facts, which decide whether it is
+// opened for writing at all.
+int open_list(const ListPlace &place, OpenFile &node);
+// Opens the same file as node for reading and writing (which the system
+// grants only to a user who may write the file itself), without looking
+// its name up again where the system allows (Linux: /proc/self/fd;
+// Windows: ReOpenFile); the caller confirms it is the same file. Call
+// only for a regular file.
+int reopen_to_edit(const ListPlace &place, const OpenFile &node, OpenFile &file);
+// Creates the list, where nothing is: mode from the umask.
+int create_list(const ListPlace &place, OpenFile &file);
 
 // The exclusive lock of an edit, which another zelcomputers respects and
-// which goes with its process. POSIX: an advisory record lock on the open
-// list itself, taken once it is open. Windows refuses to rename over a
-// file that anyone holds open, so a waiting edit must not hold the list:
-// the lock is a named mutex for the list's path (its folder as the system
-// resolves it, and its name), taken before the list is opened and held
-// through the rename.
+// which goes with its process, in two steps that an edit takes in turn:
+// take_place before the list is opened, take_file once it is. POSIX: an
+// advisory record lock on the open list itself (take_place does nothing).
+// Windows refuses to rename over a file that anyone holds open, so a
+// waiting edit must not hold the list: the lock is a named mutex for the
+// list's folder (as the system resolves it) and name, taken before the
+// list is opened and held through the rename (take_file does nothing).
 class EditLock {
 public:
     EditLock() = default;
@@ -106,8 +138,9 @@ public:
     EditLock(const EditLock &) = delete;
     EditLock &operator=(const EditLock &) = delete;
 
-    // Sets taken false when another holds it.
-    int try_take(const std::filesystem::path &target, const OpenFile &list, bool &taken);
+    // Each sets taken false when another holds the lock.
+    int take_place(const ListPlace &place, bool &taken);
+    int take_file(const OpenFile &list, bool &taken);
     void release();
 
 private:
@@ -117,37 +150,36 @@ private:
 };
 void pause_briefly();
 
-#ifdef _WIN32
-inline constexpr bool lock_is_on_the_list = false; // and it is closed before the rename
-#else
-inline constexpr bool lock_is_on_the_list = true;
-#endif
-
 // Reads up to size bytes; got 0 at the end.
 int read_some(const OpenFile &file, char *buffer, std::size_t size, std::size_t &got);
 
-// A new file in folder, read and write for its owner only, under a
-// short name of fixed length that any folder allows.
-int make_scratch(const std::filesystem::path &folder, OpenFile &file,
-                 std::filesystem::path &name);
+// A new file in place's folder, read and write for its owner only, under
+// a short name of fixed length that any folder allows (POSIX: created
+// exclusively there; name is then its name in the folder, Windows: its
+// whole path).
+int make_scratch(const ListPlace &place, OpenFile &file, std::filesystem::path &name);
 int write_all(const OpenFile &file, std::string_view bytes);
 int sync(const OpenFile &file);
 
 // Gives it the original's owner and group; on Windows its whole security
 // descriptor: owner, group and ACL (the rename keeps it).
 int keep_owner(const OpenFile &original, const FileFacts &facts, const OpenFile &scratch);
-// Gives it the original's mode, extended attributes and ACL (POSIX), or
-// its attributes (Windows: read-only comes back after the rename).
-int keep_the_rest(const OpenFile &original, const FileFacts &facts, const OpenFile &scratch);
+// Gives it the original's ACL exactly (none when the original has none,
+// whatever the folder's default), its extended attributes and its mode
+// with the set-ID bits (POSIX), or its attributes (Windows: read-only
+// comes back after the rename).
+int keep_permissions(const OpenFile &original, const FileFacts &facts, const OpenFile &scratch);
 
-// Renames from over to, so that to is either old or new. (Windows: a
-// reader holding to open refuses it for a moment; it is tried again for a
-// second or two.)
-int replace(const std::filesystem::path &from, const std::filesystem::path &to,
-            const FileFacts &original);
-int remove_file(const std::filesystem::path &path);
+// Puts the scratch file in the list's place, so that the list is either
+// old or new: closes the scratch (a late write error shows there) and, on
+// Windows, the list too, then renames within the folder. (Windows: a
+// reader holding the list open refuses it for a moment; it is tried again
+// for a second or two.)
+int replace(const ListPlace &place, OpenFile &scratch, const std::filesystem::path &scratch_name,
+            OpenFile &list);
+int remove_file(const ListPlace &place, const std::filesystem::path &name);
 // The rename reaches the disk with its folder (POSIX).
-void sync_folder(const std::filesystem::path &folder);
+void sync_folder(const ListPlace &place);
 
 // While one lives, SIGINT, SIGTERM and SIGHUP (Windows: SIGINT, SIGTERM,
 // SIGBREAK) remove the files it names and then end the process as that
@@ -160,11 +192,14 @@ public:
     StopGuard &operator=(const StopGuard &) = delete;
 
     enum Slot { scratch = 0, created = 1 };
-    void remove_on_stop(Slot slot, const std::filesystem::path &path);
+    // name as remove_file takes it, in place's folder.
+    void remove_on_stop(Slot slot, const ListPlace &place, const std::filesystem::path &name);
     void forget(Slot slot);
 
-    // What a stop removes for slot, or null; for the signal handler.
-    static const std::filesystem::path::value_type *path_to_remove(Slot slot) noexcept;
+    // What a stop removes for slot: the folder and a name in it (Windows:
+    // a whole path), or a null name; for the signal handler.
+    static const std::filesystem::path::value_type *name_to_remove(Slot slot,
+                                                                    std::intptr_t &folder) noexcept;
 };
 
 // Holds the stops back while it lives (POSIX): a stop between a rename

@@ -1,11 +1,15 @@
-// The tool's platform on POSIX: descriptors, record locks, owners, modes
-// and extended attributes, and signals held back around a rename.
+// The tool's platform on POSIX: an edit's every step through the
+// descriptors of the list's folder and of the list, record locks, owners,
+// ACLs, modes and extended attributes, and signals held back around a
+// rename.
 #include "platform.hpp"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -14,6 +18,11 @@
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/xattr.h>
+#endif
+#ifdef ZELCOMPUTERS_LIBACL
+#include <acl/libacl.h>
+#include <attr/error_context.h>
+#include <attr/libattr.h>
 #endif
 
 #include "failure.hpp"
@@ -29,6 +38,13 @@ int descriptor_of(const OpenFile &file)
     return static_cast<int>(file.native());
 }
 
+// A folder opened to reach what is in it, not to read it.
+#ifdef O_PATH
+constexpr int folder_access = O_PATH;
+#else
+constexpr int folder_access = O_RDONLY;
+#endif
+
 const char *kind_of(mode_t mode)
 {
     if (S_ISREG(mode))
@@ -43,6 +59,8 @@ const char *kind_of(mode_t mode)
         return "a block device";
     if (S_ISSOCK(mode))
         return "a socket";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
     return "not a regular file";
 }
 
@@ -55,6 +73,7 @@ void fill(const struct stat &status, FileFacts &facts)
 {
     facts = FileFacts{};
     facts.not_regular = kind_of(status.st_mode);
+    facts.link = S_ISLNK(status.st_mode);
     facts.links = status.st_nlink;
     facts.volume = status.st_dev;
     facts.index = status.st_ino;
@@ -64,34 +83,154 @@ void fill(const struct stat &status, FileFacts &facts)
     facts.read_only = (status.st_mode & 0222) == 0;
     facts.owner = status.st_uid;
     facts.group = status.st_gid;
-    facts.mode = status.st_mode & 07777;
+    facts.permissions = status.st_mode & 07777;
 }
 
-int open_descriptor(const fs::path &path, int flags, OpenFile &file)
+int adopt(int fd, OpenFile &file)
 {
-    const int fd = open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno;
     file.reset(fd);
     return 0;
 }
 
-#ifdef __linux__
-// Every extended attribute, the ACL (system.posix_acl_access) among them.
-// One the new file has already (a label it was given anyway) is left.
-int copy_attributes(int from, int to)
+// A path's folder and last name; a path ending in a slash names the
+// folder itself.
+void split(const fs::path &path, fs::path &folder, fs::path &name)
 {
+    folder = path.parent_path();
+    name = path.filename();
+    if (name.empty())
+        name = ".";
+    if (folder.empty())
+        folder = ".";
+}
+
+// The text of the link that name is in folder.
+int link_text(int folder, const fs::path &name, std::string &text)
+{
+    for (std::size_t size = 256;; size *= 2) {
+        text.resize(size);
+        const ssize_t got = readlinkat(folder, name.c_str(), text.data(), size);
+        if (got < 0)
+            return errno;
+        if (static_cast<std::size_t>(got) < size) {
+            text.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+    }
+}
+
+// The one resolution of a path: its folder opened, then each symbolic
+// link that the last name is, followed from the folder it is in. Each
+// look-up is in a folder opened before it, never from the path again.
+int resolve(const fs::path &path, ListPlace &place)
+{
+    fs::path folder, name;
+    split(path, folder, name);
+    OpenFile at;
+    if (const int error = adopt(open(folder.c_str(), folder_access | O_DIRECTORY | O_CLOEXEC), at))
+        return error;
+    std::string link; // the last link followed
+    for (int hops = 0;; ++hops) {
+        struct stat status;
+        if (fstatat(descriptor_of(at), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return errno;
+            place.dangling_link = link; // missing: open_list tells it
+            break;
+        }
+        if (!S_ISLNK(status.st_mode))
+            break;
+        if (hops == 40)
+            return ELOOP;
+        if (const int error = link_text(descriptor_of(at), name, link))
+            return error;
+        split(link, folder, name);
+        OpenFile next;
+        const int error = adopt(
+            openat(descriptor_of(at), folder.c_str(), folder_access | O_DIRECTORY | O_CLOEXEC), next);
+        if (error != 0) {
+            if (error == ENOENT)
+                place.dangling_link = link;
+            return error;
+        }
+        at = std::move(next);
+    }
+    place.folder = std::move(at);
+    place.name = name;
+    return 0;
+}
+
+#ifdef ZELCOMPUTERS_LIBACL
+// libattr's errors: the first one's errno, the messages left out.
+struct QuietErrors {
+    error_context context{};
+    int first = 0;
+    QuietErrors() { context.error = keep_first; }
+    static void keep_first(error_context *context, const char *, ...)
+    {
+        const int error = errno;
+        auto *self = reinterpret_cast<QuietErrors *>(context);
+        if (self->first == 0)
+            self->first = error != 0 ? error : EIO;
+    }
+};
+
+// What attr_copy_fd copies: what libattr's own check lets through (not
+// the ACLs, which perm_copy_fd copies), and of the security labels only
+// those the new file does not have already (a label the system gave it
+// anyway need not be set, which another user than root may not do).
+int copy_from = -1, copy_to = -1;
+
+int worth_copying(const char *name, error_context *context)
+{
+    if (!attr_copy_check_permissions(name, context))
+        return 0;
+    if (std::strncmp(name, "security.", 9) != 0)
+        return 1;
+    std::vector<char> value(65536), present(65536);
+    const ssize_t size = fgetxattr(copy_from, name, value.data(), value.size());
+    const ssize_t had = fgetxattr(copy_to, name, present.data(), present.size());
+    return size < 0 || had != size ||
+           std::memcmp(value.data(), present.data(), static_cast<std::size_t>(size)) != 0;
+}
+
+// The ACL exactly (the mode's bits where the original has none, which
+// removes one the folder's default gave the new file), then the extended
+// attributes.
+int copy_permissions(int from, int to)
+{
+    QuietErrors errors;
+    if (perm_copy_fd(nullptr, from, nullptr, to, &errors.context) != 0)
+        return errors.first != 0 ? errors.first : errno;
+    copy_from = from;
+    copy_to = to;
+    const int copied = attr_copy_fd(nullptr, from, nullptr, to, worth_copying, &errors.context);
+    copy_from = copy_to = -1;
+    if (copied != 0)
+        return errors.first != 0 ? errors.first : errno;
+    return 0;
+}
+#elif defined(__linux__)
+// Without libacl and libattr (some cross builds): every extended
+// attribute, the ACL among them, and no ACL where the original has none.
+int copy_permissions(int from, int to)
+{
+    constexpr const char *acl = "system.posix_acl_access";
     const ssize_t listed = flistxattr(from, nullptr, 0);
-    if (listed <= 0)
-        return listed < 0 && errno != ENOTSUP ? errno : 0;
+    if (listed < 0)
+        return errno == ENOTSUP ? 0 : errno;
     std::vector<char> names(static_cast<std::size_t>(listed));
     const ssize_t length = flistxattr(from, names.data(), names.size());
     if (length < 0)
         return errno;
+    bool has_acl = false;
     std::vector<char> value, present;
     for (std::size_t at = 0; at < static_cast<std::size_t>(length);) {
         const char *name = names.data() + at;
         at += std::strlen(name) + 1;
+        has_acl = has_acl || std::strcmp(name, acl) == 0;
         const ssize_t size = fgetxattr(from, name, nullptr, 0);
         if (size < 0)
             return errno;
@@ -101,15 +240,18 @@ int copy_attributes(int from, int to)
             return errno;
         value.resize(static_cast<std::size_t>(got));
         present.resize(value.size());
+        // A label the new file has already need not be set.
         if (fgetxattr(to, name, present.data(), present.size()) == got && present == value)
             continue;
         if (fsetxattr(to, name, value.data(), value.size(), 0) != 0)
             return errno;
     }
+    if (!has_acl && fremovexattr(to, acl) != 0 && errno != ENODATA && errno != ENOTSUP)
+        return errno;
     return 0;
 }
 #else
-int copy_attributes(int, int)
+int copy_permissions(int, int)
 {
     return 0;
 }
@@ -127,11 +269,6 @@ int OpenFile::close()
 std::filesystem::path system_path(const std::string &path)
 {
     return std::filesystem::path(path);
-}
-
-std::FILE *open_for_reading(const std::string &path)
-{
-    return std::fopen(path.c_str(), "rb");
 }
 
 bool is_regular(std::FILE *stream)
@@ -164,15 +301,6 @@ bool is_existing(int code)
     return code == EEXIST;
 }
 
-int facts_of(const fs::path &path, FileFacts &facts)
-{
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0)
-        return errno;
-    fill(status, facts);
-    return 0;
-}
-
 int facts_of(const OpenFile &file, FileFacts &facts)
 {
     struct stat status;
@@ -182,25 +310,78 @@ int facts_of(const OpenFile &file, FileFacts &facts)
     return 0;
 }
 
-int open_to_edit(const fs::path &path, OpenFile &file)
+int locate(const fs::path &path, ListPlace &place)
 {
-    // Not waiting to open a FIFO that took the file's place; what was
-    // opened is refused unless it is a regular file, which then reads as
-    // any other.
-    if (const int error = open_descriptor(path, O_RDWR | O_NONBLOCK, file))
+    place.dangling_link.clear();
+    return resolve(path, place);
+}
+
+bool still_leads_to(const fs::path &path, const ListPlace &place)
+{
+    ListPlace again;
+    struct stat now, held;
+    return resolve(path, again) == 0 && again.name == place.name &&
+           fstat(descriptor_of(again.folder), &now) == 0 &&
+           fstat(descriptor_of(place.folder), &held) == 0 && now.st_dev == held.st_dev &&
+           now.st_ino == held.st_ino;
+}
+
+int facts_of(const ListPlace &place, FileFacts &facts)
+{
+    struct stat status;
+    if (fstatat(descriptor_of(place.folder), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    fill(status, facts);
+    return 0;
+}
+
+int open_list(const ListPlace &place, OpenFile &node)
+{
+#ifdef O_PATH
+    // Without access: a device's driver is not called, a FIFO not waited on.
+    const int access = O_PATH;
+#else
+    const int access = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+#endif
+    return adopt(openat(descriptor_of(place.folder), place.name.c_str(),
+                        access | O_NOFOLLOW | O_CLOEXEC),
+                 node);
+}
+
+int reopen_to_edit(const ListPlace &place, const OpenFile &node, OpenFile &file)
+{
+    const int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    int error = ENOENT;
+#ifdef __linux__
+    // The open file itself, its name not looked up again.
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor_of(node));
+    error = adopt(open(self.c_str(), flags), file);
+#endif
+    if (error == ENOENT) // no /proc: the name in the folder, checked by the caller
+        error = adopt(openat(descriptor_of(place.folder), place.name.c_str(), flags | O_NOFOLLOW), file);
+    if (error != 0)
         return error;
-    const int flags = fcntl(descriptor_of(file), F_GETFL);
-    if (flags < 0 || fcntl(descriptor_of(file), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    // Reads wait for data as any file's do.
+    const int status = fcntl(descriptor_of(file), F_GETFL);
+    if (status < 0 || fcntl(descriptor_of(file), F_SETFL, status & ~O_NONBLOCK) != 0)
         return errno;
     return 0;
 }
 
-int create_to_edit(const fs::path &path, OpenFile &file)
+int create_list(const ListPlace &place, OpenFile &file)
 {
-    return open_descriptor(path, O_RDWR | O_CREAT | O_EXCL, file);
+    return adopt(openat(descriptor_of(place.folder), place.name.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666),
+                 file);
 }
 
-int EditLock::try_take(const fs::path &, const OpenFile &list, bool &taken)
+int EditLock::take_place(const ListPlace &, bool &taken)
+{
+    taken = true;
+    return 0;
+}
+
+int EditLock::take_file(const OpenFile &list, bool &taken)
 {
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -244,15 +425,30 @@ int read_some(const OpenFile &file, char *buffer, std::size_t size, std::size_t 
     }
 }
 
-int make_scratch(const fs::path &folder, OpenFile &file, fs::path &name)
+int make_scratch(const ListPlace &place, OpenFile &file, fs::path &name)
 {
-    std::string made = (folder / ".zelXXXXXX").native();
-    const int fd = mkstemp(made.data());
-    if (fd < 0)
-        return errno;
-    file.reset(fd);
-    name = made;
-    return 0;
+    // ".zel" and six letters or digits, as mkstemp makes them, but in the
+    // folder opened.
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int tries = 0; tries < 100; ++tries) {
+        unsigned char random[6];
+        if (getentropy(random, sizeof random) != 0)
+            return errno;
+        std::string made = ".zel";
+        for (const unsigned char byte : random)
+            made += letters[byte % (sizeof letters - 1)];
+        const int error = adopt(openat(descriptor_of(place.folder), made.c_str(),
+                                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                                       0600),
+                                file);
+        if (error == 0) {
+            name = made;
+            return 0;
+        }
+        if (error != EEXIST)
+            return error;
+    }
+    return EEXIST;
 }
 
 int write_all(const OpenFile &file, std::string_view bytes)
@@ -283,27 +479,33 @@ int keep_owner(const OpenFile &, const FileFacts &original, const OpenFile &scra
     return fchown(descriptor_of(scratch), original.owner, original.group) == 0 ? 0 : errno;
 }
 
-int keep_the_rest(const OpenFile &original, const FileFacts &facts, const OpenFile &scratch)
+int keep_permissions(const OpenFile &original, const FileFacts &facts, const OpenFile &scratch)
 {
-    // The mode last: an ACL written before it sets the group bits the same.
-    if (const int error = copy_attributes(descriptor_of(original), descriptor_of(scratch)))
+    // The mode last: it sets the set-ID bits, and an ACL's mask is its
+    // group bits, the same as the original's.
+    if (const int error = copy_permissions(descriptor_of(original), descriptor_of(scratch)))
         return error;
-    return fchmod(descriptor_of(scratch), facts.mode) == 0 ? 0 : errno;
+    return fchmod(descriptor_of(scratch), facts.permissions) == 0 ? 0 : errno;
 }
 
-int replace(const fs::path &from, const fs::path &to, const FileFacts &)
+int replace(const ListPlace &place, OpenFile &scratch, const fs::path &scratch_name, OpenFile &)
 {
-    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    if (const int error = scratch.close())
+        return error;
+    const int folder = descriptor_of(place.folder);
+    return renameat(folder, scratch_name.c_str(), folder, place.name.c_str()) == 0 ? 0 : errno;
 }
 
-int remove_file(const fs::path &path)
+int remove_file(const ListPlace &place, const fs::path &name)
 {
-    return unlink(path.c_str()) == 0 ? 0 : errno;
+    return unlinkat(descriptor_of(place.folder), name.c_str(), 0) == 0 ? 0 : errno;
 }
 
-void sync_folder(const fs::path &folder)
+void sync_folder(const ListPlace &place)
 {
-    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The folder itself, for reading (an O_PATH descriptor cannot be
+    // synced); a folder the user may not read is not synced.
+    const int fd = openat(descriptor_of(place.folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         fsync(fd);
         ::close(fd);
@@ -319,9 +521,11 @@ sigset_t held_stops;
 extern "C" void on_stop(int signal_number)
 {
     const int saved = errno;
-    for (const StopGuard::Slot slot : {StopGuard::scratch, StopGuard::created})
-        if (const char *name = StopGuard::path_to_remove(slot))
-            unlink(name);
+    for (const StopGuard::Slot slot : {StopGuard::scratch, StopGuard::created}) {
+        std::intptr_t folder = -1;
+        if (const char *name = StopGuard::name_to_remove(slot, folder))
+            unlinkat(static_cast<int>(folder), name, 0);
+    }
     // The handler is reset on entry and the signal not blocked: this
     // ends the process as the signal does.
     raise(signal_number);

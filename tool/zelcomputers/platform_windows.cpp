@@ -1,14 +1,18 @@
-// The tool's platform on Windows: wide paths, handles, a named mutex for
-// the lock, security descriptors and the C runtime's signals.
+// The tool's platform on Windows: wide paths, handles (the list's folder
+// held so that it cannot be moved, the list reopened from its handle, the
+// rename done on the new file's handle), a named mutex for the lock,
+// security descriptors and the C runtime's signals.
 #include "platform.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <csignal>
 #include <cwchar>
 #include <cwctype>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <io.h>
@@ -70,6 +74,47 @@ int open_handle(const fs::path &path, DWORD access, DWORD disposition, DWORD fla
     return 0;
 }
 
+// A handle's path as the system resolves it (links followed, short names
+// long, \\?\ first).
+int final_path(HANDLE handle, std::wstring &path)
+{
+    path.assign(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), 32768, 0);
+    if (length == 0 || length >= 32768)
+        return last_error();
+    path.resize(length);
+    return 0;
+}
+
+// The folder, held without leave for others to delete it, so that it can
+// be neither moved nor deleted while an edit works in it.
+int hold_folder(const fs::path &folder, OpenFile &file)
+{
+    const HANDLE handle = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return last_error();
+    file.reset(reinterpret_cast<std::intptr_t>(handle));
+    return 0;
+}
+
+bool same_text(const std::wstring &a, const std::wstring &b)
+{
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+int identity(HANDLE handle, std::uint64_t &volume, std::uint64_t &index)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info))
+        return last_error();
+    volume = info.dwVolumeSerialNumber;
+    index = from_halves(info.nFileIndexHigh, info.nFileIndexLow);
+    return 0;
+}
+
 } // namespace
 
 int OpenFile::close()
@@ -87,11 +132,6 @@ std::filesystem::path system_path(const std::string &path)
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
     return std::filesystem::path(wide);
-}
-
-std::FILE *open_for_reading(const std::string &path)
-{
-    return _wfopen(system_path(path).c_str(), L"rb");
 }
 
 bool is_regular(std::FILE *stream)
@@ -138,21 +178,6 @@ bool is_existing(int code)
     return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
 }
 
-int facts_of(const fs::path &path, FileFacts &facts)
-{
-    if (names_a_device(path)) {
-        facts = FileFacts{};
-        facts.not_regular = "a device";
-        return 0;
-    }
-    // Leave to read the facts only. Folders open with backup semantics.
-    OpenFile file;
-    if (const int error =
-            open_handle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, file))
-        return error;
-    return facts_of(file, facts);
-}
-
 int facts_of(const OpenFile &file, FileFacts &facts)
 {
     facts = FileFacts{};
@@ -169,6 +194,7 @@ int facts_of(const OpenFile &file, FileFacts &facts)
         facts.not_regular = "a folder";
     else if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
         facts.not_regular = "a device";
+    facts.link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     facts.links = info.nNumberOfLinks;
     facts.volume = info.dwVolumeSerialNumber;
     facts.index = from_halves(info.nFileIndexHigh, info.nFileIndexLow);
@@ -176,37 +202,120 @@ int facts_of(const OpenFile &file, FileFacts &facts)
     facts.modified = basic.LastWriteTime.QuadPart;
     facts.changed = basic.ChangeTime.QuadPart;
     facts.read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    facts.mode = info.dwFileAttributes;
+    facts.permissions = info.dwFileAttributes;
     return 0;
 }
 
-int open_to_edit(const fs::path &path, OpenFile &file)
+int locate(const fs::path &path, ListPlace &place)
 {
-    return open_handle(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, file);
+    place.dangling_link.clear();
+    place.folder.close();
+    // A device is named, never opened.
+    if (names_a_device(path)) {
+        place.name = path;
+        return 0;
+    }
+    // The folder as the system resolves it; and when the path is a link,
+    // the file it leads to so (a whole path may be too long for Wine to
+    // give back: only a link's is asked for).
+    std::wstring resolved;
+    fs::path name = path.filename();
+    std::error_code no_link;
+    if (fs::is_symlink(path, no_link)) {
+        OpenFile file;
+        int error = open_handle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, file);
+        if (is_missing(error)) {
+            place.dangling_link = fs::read_symlink(path, no_link).string();
+            return error;
+        }
+        if (error != 0 || (error = final_path(handle_of(file), resolved)) != 0)
+            return error;
+        name = fs::path(resolved).filename();
+        resolved = fs::path(resolved).parent_path().native();
+    } else {
+        const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(L".");
+        OpenFile folder_file;
+        int error = open_handle(folder, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, folder_file);
+        if (error != 0 || (error = final_path(handle_of(folder_file), resolved)) != 0)
+            return error;
+    }
+    if (const int error = hold_folder(resolved, place.folder))
+        return error;
+    // The folder held is the one resolved (nothing moved in between).
+    std::wstring held;
+    if (const int error = final_path(handle_of(place.folder), held))
+        return error;
+    if (!same_text(held, resolved))
+        return ERROR_FILE_INVALID;
+    place.name = fs::path(held) / name;
+    return 0;
 }
 
-int create_to_edit(const fs::path &path, OpenFile &file)
+bool still_leads_to(const fs::path &path, const ListPlace &place)
 {
-    return open_handle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, file);
+    ListPlace again;
+    std::uint64_t volume[2] = {}, index[2] = {};
+    return locate(path, again) == 0 && same_text(again.name.native(), place.name.native()) &&
+           identity(handle_of(again.folder), volume[0], index[0]) == 0 &&
+           identity(handle_of(place.folder), volume[1], index[1]) == 0 && volume[0] == volume[1] &&
+           index[0] == index[1];
 }
 
-int EditLock::try_take(const fs::path &target, const OpenFile &, bool &taken)
+int facts_of(const ListPlace &place, FileFacts &facts)
+{
+    if (names_a_device(place.name)) {
+        facts = FileFacts{};
+        facts.not_regular = "a device";
+        return 0;
+    }
+    // Leave to read the facts only; a link itself, not what it names.
+    // Folders open with backup semantics.
+    OpenFile file;
+    if (const int error = open_handle(place.name, FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, file))
+        return error;
+    return facts_of(file, facts);
+}
+
+int open_list(const ListPlace &place, OpenFile &node)
+{
+    return open_handle(place.name, FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, node);
+}
+
+int reopen_to_edit(const ListPlace &place, const OpenFile &node, OpenFile &file)
+{
+    // The same file, from its handle: its name is not looked up again.
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const HANDLE handle = ReOpenFile(handle_of(node), GENERIC_READ | GENERIC_WRITE, share, 0);
+    int error = 0;
+    if (handle != INVALID_HANDLE_VALUE)
+        file.reset(reinterpret_cast<std::intptr_t>(handle));
+    else if ((error = last_error()) == ERROR_CALL_NOT_IMPLEMENTED) // the caller checks it is the same file
+        error = open_handle(place.name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, file);
+    return error;
+}
+
+int create_list(const ListPlace &place, OpenFile &file)
+{
+    return open_handle(place.name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, file);
+}
+
+int EditLock::take_place(const ListPlace &place, bool &taken)
 {
     release();
+    // A device has no folder and no lock: it is refused next.
+    taken = true;
+    if (place.folder.native() == -1)
+        return 0;
     // The folder as the system resolves it (links, short names, drive
     // letters), then the name, in capitals: one text for one list.
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(L".");
-    OpenFile folder_file;
-    if (const int error = open_handle(folder, FILE_READ_ATTRIBUTES, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, folder_file))
+    std::wstring whole;
+    if (const int error = final_path(handle_of(place.folder), whole))
         return error;
-    wchar_t resolved[32768];
-    const DWORD length = GetFinalPathNameByHandleW(handle_of(folder_file), resolved, 32768, 0);
-    if (length == 0 || length >= 32768)
-        return last_error();
-    std::wstring whole(resolved, length);
     whole += L'\\';
-    whole += target.filename().native();
+    whole += place.name.filename().native();
     CharUpperBuffW(whole.data(), static_cast<DWORD>(whole.size()));
     // A mutex name holds no backslash and is short: a hash of the text.
     std::uint64_t hash = 14695981039346656037ull;
@@ -226,6 +335,12 @@ int EditLock::try_take(const fs::path &target, const OpenFile &, bool &taken)
         return waited == WAIT_TIMEOUT ? 0 : last_error();
     }
     mutex_ = reinterpret_cast<std::intptr_t>(mutex);
+    return 0;
+}
+
+int EditLock::take_file(const OpenFile &, bool &taken)
+{
+    taken = true;
     return 0;
 }
 
@@ -253,19 +368,32 @@ int read_some(const OpenFile &file, char *buffer, std::size_t size, std::size_t 
     return 0;
 }
 
-int make_scratch(const fs::path &folder, OpenFile &file, fs::path &name)
+int make_scratch(const ListPlace &place, OpenFile &file, fs::path &name)
 {
-    wchar_t made[MAX_PATH + 1];
-    if (GetTempFileNameW(folder.empty() ? L"." : folder.c_str(), L"zel", 0, made) == 0)
-        return last_error();
-    // Leave to give it the list's owner and ACL.
-    const DWORD access = GENERIC_WRITE | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
-    if (const int error = open_handle(made, access, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, file)) {
-        DeleteFileW(made);
+    // "zel", four hex digits and ".tmp", as GetTempFileName makes them,
+    // created at once in the folder held.
+    std::wstring folder;
+    if (const int error = final_path(handle_of(place.folder), folder))
         return error;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    unsigned seed = static_cast<unsigned>(now.QuadPart) ^ (GetCurrentProcessId() << 16);
+    // Leave to give it the list's owner and ACL, and to rename it.
+    const DWORD access = GENERIC_WRITE | READ_CONTROL | WRITE_DAC | WRITE_OWNER | DELETE;
+    for (int tries = 0; tries < 100; ++tries) {
+        seed = seed * 1103515245u + 12345u;
+        wchar_t made[16];
+        swprintf(made, 16, L"zel%04X.tmp", (seed >> 16) & 0xFFFFu);
+        const fs::path whole = fs::path(folder) / made;
+        const int error = open_handle(whole, access, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, file);
+        if (error == 0) {
+            name = whole;
+            return 0;
+        }
+        if (!is_existing(error))
+            return error;
     }
-    name = made;
-    return 0;
+    return ERROR_FILE_EXISTS;
 }
 
 int write_all(const OpenFile &file, std::string_view bytes)
@@ -308,14 +436,13 @@ int keep_owner(const OpenFile &original, const FileFacts &, const OpenFile &scra
     return static_cast<int>(error);
 }
 
-int keep_the_rest(const OpenFile &, const FileFacts &facts, const OpenFile &scratch)
+int keep_permissions(const OpenFile &, const FileFacts &facts, const OpenFile &scratch)
 {
     // The attributes Windows has for permission bits (read-only files are
     // refused before this).
     FILE_BASIC_INFO basic{};
-    basic.FileAttributes = facts.mode & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                         FILE_ATTRIBUTE_ARCHIVE |
-                                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    basic.FileAttributes = facts.permissions & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     if (basic.FileAttributes == 0)
         basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     return SetFileInformationByHandle(handle_of(scratch), FileBasicInfo, &basic, sizeof basic)
@@ -323,11 +450,30 @@ int keep_the_rest(const OpenFile &, const FileFacts &facts, const OpenFile &scra
                : last_error();
 }
 
-int replace(const fs::path &from, const fs::path &to, const FileFacts &)
+int replace(const ListPlace &place, OpenFile &scratch, const fs::path &, OpenFile &list)
 {
+    // Windows refuses to rename over a file anyone holds open: this edit
+    // too. Its lock, the mutex, stays.
+    list.close();
+    // The new file renamed by its own handle, to the list's name in the
+    // folder held (its path now, as an NT path).
+    std::wstring folder;
+    if (const int error = final_path(handle_of(place.folder), folder))
+        return error;
+    if (folder.rfind(L"\\\\?\\", 0) == 0)
+        folder.replace(0, 4, L"\\??\\");
+    const std::wstring target = folder + L"\\" + place.name.filename().native();
+    const std::size_t size = offsetof(FILE_RENAME_INFO, FileName) + (target.size() + 1) * sizeof(wchar_t);
+    std::vector<unsigned char> block(size);
+    auto *rename = reinterpret_cast<FILE_RENAME_INFO *>(block.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::copy(target.begin(), target.end(), rename->FileName);
+    // A reader holding the list open refuses it for a moment.
     for (int tries = 0;; ++tries) {
-        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return 0;
+        if (SetFileInformationByHandle(handle_of(scratch), FileRenameInfo, rename, static_cast<DWORD>(size)))
+            return scratch.close();
         const int error = last_error();
         if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || tries == 150)
             return error;
@@ -335,12 +481,12 @@ int replace(const fs::path &from, const fs::path &to, const FileFacts &)
     }
 }
 
-int remove_file(const fs::path &path)
+int remove_file(const ListPlace &, const fs::path &name)
 {
-    return DeleteFileW(path.c_str()) ? 0 : last_error();
+    return DeleteFileW(name.c_str()) ? 0 : last_error();
 }
 
-void sync_folder(const fs::path &)
+void sync_folder(const ListPlace &)
 {
 }
 
@@ -351,9 +497,11 @@ void (*previous_stops[3])(int);
 
 extern "C" void on_stop(int signal_number)
 {
-    for (const StopGuard::Slot slot : {StopGuard::scratch, StopGuard::created})
-        if (const wchar_t *name = StopGuard::path_to_remove(slot))
-            DeleteFileW(name);
+    for (const StopGuard::Slot slot : {StopGuard::scratch, StopGuard::created}) {
+        std::intptr_t folder = 0;
+        if (const wchar_t *name = StopGuard::name_to_remove(slot, folder))
+            DeleteFileW(name); // a whole path
+    }
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
