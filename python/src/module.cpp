@@ -20,10 +20,6 @@ namespace {
 using zelpy::TextUse;
 using zelpy::text_argument;
 
-struct Closer {
-    void operator()(std::FILE *stream) const noexcept { std::fclose(stream); }
-};
-
 // A bytes-like object's bytes, held (a bytearray cannot be resized
 // meanwhile) while the library reads them without the GIL.
 class HeldBytes {
@@ -50,7 +46,7 @@ zel::ComputerList read_list_bytes(py::handle data)
     if (bytes.size() == 0)
         return zel::ComputerList{};
     py::gil_scoped_release unlocked;
-    const std::unique_ptr<std::FILE, Closer> stream{fmemopen(bytes.data(), bytes.size(), "rb")};
+    const zelpy::File stream{fmemopen(bytes.data(), bytes.size(), "rb")};
     if (!stream)
         throw std::system_error(errno, std::generic_category(), "read_bytes");
     return zel::ComputerList::read(stream.get());

@@ -10,11 +10,6 @@ namespace zelpy {
 
 namespace {
 
-struct Closer {
-    void operator()(std::FILE *stream) const noexcept { std::fclose(stream); }
-};
-using File = std::unique_ptr<std::FILE, Closer>;
-
 py::module_ io()
 {
     return py::module_::import("io");
@@ -55,57 +50,76 @@ std::filesystem::path path_of(py::handle source)
         py::module_::import("os").attr("fsencode")(source).cast<std::string>()};
 }
 
+namespace {
+
+// A descriptor that can be read: one open for writing only is refused as
+// read(2) would refuse it.
+void require_readable(int descriptor, py::handle name)
+{
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags == -1)
+        raise_os_error(errno, name);
+    if ((flags & O_ACCMODE) == O_WRONLY)
+        raise_os_error(EBADF, name);
+}
+
+// A C stream on a duplicate of the descriptor, which it closes.
+File stream_on(int descriptor, py::handle name)
+{
+    const int own = dup(descriptor);
+    if (own == -1)
+        raise_os_error(errno, name);
+    File stream{fdopen(own, "rb")};
+    if (!stream) {
+        const int code = errno;
+        close(own);
+        raise_os_error(code, name);
+    }
+    return stream;
+}
+
+std::uintmax_t bytes_after(std::FILE *stream, std::uintmax_t start)
+{
+    struct stat status {};
+    if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode))
+        return UINTMAX_MAX;
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
+    return size > start ? size - start : 0;
+}
+
+} // namespace
+
 FileStream::FileStream(py::handle file)
     : file_(py::reinterpret_borrow<py::object>(file)), name_(py::getattr(file, "name", py::none()))
 {
     if (py::isinstance(file, io().attr("TextIOBase")))
         throw py::type_error("a binary file is read, not a text one: open it with 'rb'");
     const int descriptor = descriptor_of(file);
+    require_readable(descriptor, name_);
     seekable_ = file.attr("seekable")().cast<bool>();
-    std::uintmax_t start = 0;
-    if (seekable_) {
-        start = file.attr("tell")().cast<std::uintmax_t>();
-        // A seek from the end drops the object's read-ahead buffer, which
-        // a seek within it would keep, beside a descriptor moved by us.
-        file.attr("seek")(0, 2);
-    } else if (!py::isinstance(file, io().attr("RawIOBase"))) {
+    if (!seekable_ && !py::isinstance(file, io().attr("RawIOBase")))
         unsupported("a buffered stream that cannot seek may hold bytes read ahead: "
                     "open it unbuffered (buffering=0)");
-    }
-    const int flags = fcntl(descriptor, F_GETFL);
-    if (flags == -1)
-        raise_os_error(errno, name_);
-    if ((flags & O_ACCMODE) == O_WRONLY)
-        raise_os_error(EBADF, name_);
-    const int own = dup(descriptor);
-    if (own == -1)
-        raise_os_error(errno, name_);
-    stream_ = fdopen(own, "rb");
-    if (stream_ == nullptr) {
+    stream_ = stream_on(descriptor, name_);
+    if (!seekable_)
+        return;
+    const auto start = file.attr("tell")().cast<std::uintmax_t>();
+    // A seek from the end drops the object's read-ahead buffer, which a
+    // seek within it would keep, beside a descriptor moved by us.
+    file.attr("seek")(0, 2);
+    if (fseeko(stream_.get(), static_cast<off_t>(start), SEEK_SET) != 0) {
         const int code = errno;
-        close(own);
+        file.attr("seek")(start);
         raise_os_error(code, name_);
     }
-    struct stat status {};
-    if (seekable_ && fseeko(stream_, static_cast<off_t>(start), SEEK_SET) != 0)
-        raise_os_error(errno, name_);
-    if (fstat(own, &status) == 0 && S_ISREG(status.st_mode))
-        bytes_left_ = static_cast<std::uintmax_t>(status.st_size) > start
-                          ? static_cast<std::uintmax_t>(status.st_size) - start
-                          : 0;
-}
-
-FileStream::~FileStream()
-{
-    if (stream_ != nullptr)
-        std::fclose(stream_);
+    bytes_left_ = bytes_after(stream_.get(), start);
 }
 
 void FileStream::hand_back()
 {
     if (!seekable_)
         return;
-    const off_t stopped = ftello(stream_);
+    const off_t stopped = ftello(stream_.get());
     if (stopped >= 0)
         file_.attr("seek")(static_cast<long long>(stopped));
 }

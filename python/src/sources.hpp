@@ -19,6 +19,11 @@ namespace zelpy {
 
 namespace py = pybind11;
 
+struct Closer {
+    void operator()(std::FILE *stream) const noexcept { std::fclose(stream); }
+};
+using File = std::unique_ptr<std::FILE, Closer>;
+
 bool is_path(py::handle source);
 std::filesystem::path path_of(py::handle source);
 
@@ -31,9 +36,9 @@ public:
     explicit FileStream(py::handle file);
     FileStream(const FileStream &) = delete;
     FileStream &operator=(const FileStream &) = delete;
-    ~FileStream();
+    ~FileStream() = default;
 
-    std::FILE *get() const noexcept { return stream_; }
+    std::FILE *get() const noexcept { return stream_.get(); }
     // The most the stream yields: the rest of a regular file, else no bound.
     std::uintmax_t bytes_left() const noexcept { return bytes_left_; }
     const py::object &name() const noexcept { return name_; }
@@ -44,7 +49,7 @@ private:
     py::object file_;
     py::object name_;
     bool seekable_ = false;
-    std::FILE *stream_ = nullptr;
+    File stream_;
     std::uintmax_t bytes_left_ = UINTMAX_MAX;
 };
 
