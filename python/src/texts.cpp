@@ -64,6 +64,9 @@ py::object computer(const zel::Computer &computer)
         throw py::error_already_set();
     PyTuple_SET_ITEM(made, 0, ip.release().ptr());
     PyTuple_SET_ITEM(made, 1, name.release().ptr());
+    // Two strs make no cycle: the collector need not walk it, as it stops
+    // walking plain tuples of such.
+    PyObject_GC_UnTrack(made);
     return py::reinterpret_steal<py::object>(made);
 }
 
