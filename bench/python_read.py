@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Times zelcomputeritem against the idiomatic pure-Python reader on the
-same 4096-line file, in paired rounds: every round runs each operation once,
-as a batch of about 20 ms, in a new random order, and a figure is the median
-of its per-round ratios, library / other, with the least and the greatest.
-Below 1, the library is faster.
+same 4096-line file, in paired rounds of about 20 ms for each operation:
+within a round the operations take turns, one call each in a new random
+order every turn, so that a busy machine slows them alike. A figure is the
+median of its per-round ratios, library / other, with the least and the
+greatest. Below 1, the library is faster.
 
   library: zelcomputeritem.read(path), then every computer's name
   Python:  for line in f: ip, name = line.rstrip(b"\\r\\n").split(b"\\t")[:2],
@@ -65,15 +66,23 @@ FIGURES = [
 ]
 
 
-def calls_per_batch(operation, path):
-    calls = 1
-    while True:
-        start = time.perf_counter()
-        for _ in range(calls):
-            operation(path)
-        if time.perf_counter() - start >= BATCH_SECONDS / 4:
-            return max(1, int(calls * BATCH_SECONDS / (time.perf_counter() - start)))
-        calls *= 2
+def turns_per_round(path):
+    start = time.perf_counter()
+    for operation in OPERATIONS.values():
+        operation(path)
+    return max(1, int(BATCH_SECONDS * len(OPERATIONS) / (time.perf_counter() - start)))
+
+
+def one_round(path, turns, order):
+    spent = dict.fromkeys(OPERATIONS, 0.0)
+    names = list(OPERATIONS)
+    for _ in range(turns):
+        order.shuffle(names)
+        for name in names:
+            start = time.perf_counter()
+            OPERATIONS[name](path)
+            spent[name] += time.perf_counter() - start
+    return {name: total / turns for name, total in spent.items()}
 
 
 def main():
@@ -88,20 +97,9 @@ def main():
         make_input(path)
         expected = [name.decode() for _, name in python_reader(path)]
         assert library(path) == expected == [n.decode() for n in python_reader_names(path)]
-        batch = {name: calls_per_batch(operation, path) for name, operation in OPERATIONS.items()}
+        turns = turns_per_round(path)
         order = random.Random(7)
-        times = []
-        for _ in range(rounds):
-            names = list(OPERATIONS)
-            order.shuffle(names)
-            this_round = {}
-            for name in names:
-                operation, calls = OPERATIONS[name], batch[name]
-                start = time.perf_counter()
-                for _ in range(calls):
-                    operation(path)
-                this_round[name] = (time.perf_counter() - start) / calls
-            times.append(this_round)
+        times = [one_round(path, turns, order) for _ in range(rounds)]
     print(f"Python {sys.version.split()[0]} ({sys.executable}); {rounds} rounds; {LINES} lines")
     for name in OPERATIONS:
         per_call = [r[name] for r in times]
