@@ -35,23 +35,6 @@ int descriptor_of(py::handle file)
                          "bytes in memory go to read_bytes");
 }
 
-} // namespace
-
-bool is_path(py::handle source)
-{
-    return PyUnicode_Check(source.ptr()) || PyBytes_Check(source.ptr()) ||
-           py::hasattr(source, "__fspath__");
-}
-
-std::filesystem::path path_of(py::handle source)
-{
-    // The file system's own bytes, as open() would pass them.
-    return std::filesystem::path{
-        py::module_::import("os").attr("fsencode")(source).cast<std::string>()};
-}
-
-namespace {
-
 // A descriptor that can be read: one open for writing only is refused as
 // read(2) would refuse it.
 void require_readable(int descriptor, py::handle name)
@@ -88,6 +71,19 @@ std::uintmax_t bytes_after(std::FILE *stream, std::uintmax_t start)
 }
 
 } // namespace
+
+bool is_path(py::handle source)
+{
+    return PyUnicode_Check(source.ptr()) || PyBytes_Check(source.ptr()) ||
+           py::hasattr(source, "__fspath__");
+}
+
+std::filesystem::path path_of(py::handle source)
+{
+    // The file system's own bytes, as open() would pass them.
+    return std::filesystem::path{
+        py::module_::import("os").attr("fsencode")(source).cast<std::string>()};
+}
 
 FileStream::FileStream(py::handle file)
     : file_(py::reinterpret_borrow<py::object>(file)), name_(py::getattr(file, "name", py::none()))
