@@ -119,18 +119,20 @@ def test_objects_without_a_binary_descriptor(source, sample):
 
 
 def test_the_gil_is_released_while_reading():
-    # A thread reads a pipe that the main thread fills only afterwards: with
-    # the GIL held by the read, the main thread would never run to fill it.
+    # A thread reads a pipe that the main thread fills only once the read
+    # waits on it (given time to): with the GIL held by the read, the main
+    # thread would never wake from its sleep to fill it.
     script = textwrap.dedent("""
-        import os, threading, zelcomputeritem
+        import os, threading, time, zelcomputeritem
         r, w = os.pipe()
         got = []
         reader = threading.Thread(target=lambda: got.append(zelcomputeritem.read(open(r, "rb", buffering=0))))
         reader.start()
+        time.sleep(0.5)
         os.write(w, b"1\\ta\\n")
         os.close(w)
         reader.join()
         print(len(got[0]))
     """)
-    done = subprocess.run([sys.executable, "-c", script], capture_output=True, timeout=60, text=True)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, timeout=20, text=True)
     assert done.stdout == "1\n", done.stderr
