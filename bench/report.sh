@@ -4,7 +4,8 @@
 # library's heap), each timed in paired rounds with glibc's heap as it
 # comes and held (GLIBC_TUNABLES below), the second also with glibc's
 # thread cache enlarged, then the instruction counts of both builds and the
-# memory of one list. ROUNDS rounds (default 21).
+# memory of one list; last the Python module against the idiomatic
+# pure-Python reader, in both builds. ROUNDS rounds (default 21).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-21}
@@ -59,3 +60,15 @@ for build in bench bench-libc; do
         --benchmark_out="$out/memory.json" --benchmark_out_format=json >/dev/null 2>&1
     python3 bench/table.py "$out/memory.json" | sed -n '/^memory/,$p'
 done
+
+# The builds' own Python: Debian's python3 unless they were told another.
+python=$(sed -n 's/^Python_EXECUTABLE:FILEPATH=//p' build/bench/CMakeCache.txt)
+for build in bench bench-libc; do
+    [ -d build/$build/python/zelcomputeritem ] ||
+        { echo "build/$build has no Python module (python3-dev, pybind11-dev missing?)" >&2; exit 1; }
+done
+echo "== Python: zelcomputeritem, ZelCommon on mimalloc"
+PYTHONPATH=build/bench/python "$python" bench/python_read.py "--rounds=$rounds"
+echo
+echo "== Python: zelcomputeritem, ZelCommon on the C library's heap"
+PYTHONPATH=build/bench-libc/python "$python" bench/python_read.py "--rounds=$rounds"

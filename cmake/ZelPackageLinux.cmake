@@ -9,6 +9,9 @@ set(ZEL_PACKAGE_MAINTAINER "ZelComputerItem developers <zelcomputeritem@example.
 
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_COMPONENTS_ALL runtime development tool debug)
+if(ZEL_BUILD_PYTHON)
+    list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_PACKAGE_CONTACT "${ZEL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZEL_PACKAGE_MAINTAINER}")
@@ -75,13 +78,32 @@ ${zel_deb_about}
 This package holds zelcomputers, a command-line tool that prints the
 computers of a list file and finds computers in it.")
 
+# The module for the one Python it was built for, in Debian's folder for
+# Python 3 modules; byte-compiled on install and cleaned on removal by
+# Debian's py3compile and py3clean, as Debian's Python packages are.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-zelcomputeritem)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+math(EXPR zel_python_next "${Python_VERSION_MINOR} + 1")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "libzelcomputeritem1 (>= ${PROJECT_VERSION}), \
+python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), \
+python3 (<< ${Python_VERSION_MAJOR}.${zel_python_next})")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_LIST_DIR}/debian/python/postinst ${CMAKE_CURRENT_LIST_DIR}/debian/python/prerm)
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "lists of computers read from IP address and name files - Python 3 module
+${zel_deb_about}
+
+This package holds zelcomputeritem, the library's Python 3 module: the
+lists as sequences of (ip, name) tuples, with the library's lookups and
+edits, and flat images.")
+
 set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME zelcomputeritem-dbg)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "libzelcomputeritem1 (= ${zel_deb_version})")
 set(CPACK_DEBIAN_DEBUG_DESCRIPTION "debug information for libzelcomputeritem1 and zelcomputers
-The debug information of the shared libraries in libzelcomputeritem1 and
-of the zelcomputers tool, found by debuggers through the build IDs.")
+The debug information of the shared libraries in libzelcomputeritem1, of
+the zelcomputers tool and of the Python module, found by debuggers
+through the build IDs.")
 
 # The debug component: each module's and the tool's debug information,
 # split off at install time. Only a component install (the packages) takes
@@ -89,6 +111,9 @@ of the zelcomputers tool, found by debuggers through the build IDs.")
 set(zel_debug_targets ZelComputerItem ZelCommon ZelPlatform)
 if(TARGET zelcomputers)
     list(APPEND zel_debug_targets zelcomputers)
+endif()
+if(TARGET zelcomputeritem_core)
+    list(APPEND zel_debug_targets zelcomputeritem_core)
 endif()
 foreach(target IN LISTS zel_debug_targets)
     # A static library's objects keep their debug information.
@@ -136,7 +161,7 @@ if(ZEL_DEB_PACKAGES)
         install(FILES ${zel_doc_base} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc-base
             RENAME zelcomputeritem COMPONENT development)
     endif()
-    foreach(component IN ITEMS runtime development tool debug)
+    foreach(component IN LISTS CPACK_COMPONENTS_ALL)
         string(TOUPPER ${component} upper)
         set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
         install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${doc_dir}

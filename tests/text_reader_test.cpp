@@ -1,6 +1,7 @@
 // Reading computer list text files into arrays and lists.
 #include "list_sweeps.hpp"
 #include "plain_reader.hpp"
+#include "read_cases.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -10,52 +11,14 @@
 namespace zeltest {
 namespace {
 
-using namespace std::string_literals;
+// The cases of read_cases.txt, which the Python module's tests read too.
+const std::vector<ReadCase> kParseCases = read_cases();
 
-struct ParseCase {
-    const char *what;
-    std::string input;
-    Computers expected;
-};
-
-void PrintTo(const ParseCase &c, std::ostream *os)
-{
-    *os << c.what;
-}
-
-// Builds "1\t" + name of the given length: a line exactly that long.
-std::string line_of(std::size_t length, char fill = 'n')
-{
-    return "1\t"s + std::string(length - 2, fill);
-}
-
-const ParseCase kParseCases[] = {
-    {"single tabs, third field ignored", "10.0.0.5\tPC-A\tspare\n", {{"10.0.0.5", "PC-A"}}},
-    {"leading and repeated tabs", "\t\t10.0.0.5\t\tPC-A\n", {{"10.0.0.5", "PC-A"}}},
-    {"a space is no separator", "10.0.0.5 PC-A\n", {}},
-    {"spaces belong to the field", " 10.0.0.5 \t PC A \n", {{" 10.0.0.5 ", " PC A "}}},
-    {"empty and tab-only lines", "\n\t\n\t\t\t\n\n", {}},
-    {"one field only", "10.0.0.5\t\n10.0.0.6\n", {}},
-    {"last line without newline", "1\ta\n2\tb", {{"1", "a"}, {"2", "b"}}},
-    {"NUL ends the line's text", "1\ta\0b\tc\n2\0\tb\n3\tc\n"s, {{"1", "a"}, {"3", "c"}}},
-    {"CR LF line ends", "1\ta\r\n2\tb\r\n", {{"1", "a"}, {"2", "b"}}},
-    {"CR alone ends no line", "1\ta\r2\tb\r", {{"1", "a\r2"}}},
-    {"duplicates in file order", "1\ta\n1\tb\n2\ta\n1\ta\n",
-     {{"1", "a"}, {"1", "b"}, {"2", "a"}, {"1", "a"}}},
-    {"no validation of either text", "not-an-ip\t\xC9t\xE9\n", {{"not-an-ip", "\xC9t\xE9"}}},
-    {"a 4094-byte line fits one read", line_of(4094) + "\n", {{"1", std::string(4092, 'n')}}},
-    {"a 4095-byte line leaves its newline to a second read", line_of(4095) + "\n2\tb\n",
-     {{"1", std::string(4093, 'n')}, {"2", "b"}}},
-    {"a longer line is read as several", line_of(4095) + "2\tsecond\n",
-     {{"1", std::string(4093, 'n')}, {"2", "second"}}},
-    {"an empty stream", "", {}},
-};
-
-class ParseLines : public ZelTest, public ::testing::WithParamInterface<ParseCase> {};
+class ParseLines : public ZelTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ParseLines, IntoListAndArrayAlike)
 {
-    const ParseCase &c = GetParam();
+    const ReadCase &c = GetParam();
     List list = read_list(c.input);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(computers_of(*list), c.expected);

@@ -81,7 +81,17 @@ for name in zelcomputeritem ZelCreateComputerList ZelAlloc GetLastError; do
     gzip -t "/usr/share/man/man3/$name.3.gz"
 done
 [ -f /usr/share/doc/zelcomputeritem/html/index.html ]
+[ -f /usr/share/doc/zelcomputeritem/html/zelcomputeritem-python.html ]
 echo "section 3 manual and HTML reference: ok"
+
+# The Python module, for Debian's python3, from Debian's folder for it, on
+# the packaged library; byte-compiled by its package.
+module=/usr/lib/python3/dist-packages/zelcomputeritem
+[ "$(/usr/bin/python3 -c 'import zelcomputeritem; print(zelcomputeritem.__file__)')" = "$module/__init__.py" ]
+[[ $(ldd "$module"/_core.*.so) =~ "=> "(/usr)?/lib/$multiarch/libZelComputerItem\.so\.1" " ]]
+[ "$(cd examples && /usr/bin/python3 py_edit_list.py)" = "$(cat tests/consumer/cpp_edit_list.expected)" ]
+ls "$module"/__pycache__/__init__.cpython-*.pyc >/dev/null
+echo "python3-zelcomputeritem: ok"
 
 # The commands the README shows for the installed packages, and the
 # manual pages' own, as written.
@@ -100,3 +110,10 @@ fi
 build_id=$(readelf -n "$library" | sed -n 's/.*Build ID: *//p')
 [[ $(readelf -S "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug") =~ \.debug_info ]]
 echo "stripped, debug information by build ID: ok"
+
+# Removed, the packages leave nothing of the Python module's, its
+# byte-compiled files included.
+apt_get purge "${names[@]}" >/dev/null
+names=()
+[ ! -e "$module" ] || { echo "$module is left after removal" >&2; exit 1; }
+echo "removed, with the Python module's byte-compiled files: ok"

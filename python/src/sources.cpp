@@ -1,0 +1,159 @@
+#include "sources.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zelpy {
+
+namespace {
+
+py::module_ io()
+{
+    return py::module_::import("io");
+}
+
+[[noreturn]] void unsupported(const std::string &why)
+{
+    PyErr_SetString(io().attr("UnsupportedOperation").ptr(), why.c_str());
+    throw py::error_already_set();
+}
+
+int descriptor_of(py::handle file)
+{
+    if (py::hasattr(file, "fileno") && py::hasattr(file, "seekable")) {
+        try {
+            return file.attr("fileno")().cast<int>();
+        } catch (py::error_already_set &failure) {
+            if (!failure.matches(io().attr("UnsupportedOperation")))
+                throw;
+        }
+    }
+    throw py::type_error("a path or a binary file object with a descriptor is read; "
+                         "bytes in memory go to read_bytes");
+}
+
+// A descriptor that can be read: one open for writing only is refused as
+// read(2) would refuse it.
+void require_readable(int descriptor, py::handle name)
+{
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags == -1)
+        raise_os_error(errno, name);
+    if ((flags & O_ACCMODE) == O_WRONLY)
+        raise_os_error(EBADF, name);
+}
+
+// A C stream on a duplicate of the descriptor, which it closes.
+File stream_on(int descriptor, py::handle name)
+{
+    const int own = dup(descriptor);
+    if (own == -1)
+        raise_os_error(errno, name);
+    File stream{fdopen(own, "rb")};
+    if (!stream) {
+        const int code = errno;
+        close(own);
+        raise_os_error(code, name);
+    }
+    return stream;
+}
+
+std::uintmax_t bytes_after(std::FILE *stream, std::uintmax_t start)
+{
+    struct stat status {};
+    if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode))
+        return UINTMAX_MAX;
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
+    return size > start ? size - start : 0;
+}
+
+} // namespace
+
+bool is_path(py::handle source)
+{
+    return PyUnicode_Check(source.ptr()) || PyBytes_Check(source.ptr()) ||
+           py::hasattr(source, "__fspath__");
+}
+
+std::filesystem::path path_of(py::handle source)
+{
+    // The file system's own bytes, as open() would pass them.
+    return std::filesystem::path{
+        py::module_::import("os").attr("fsencode")(source).cast<std::string>()};
+}
+
+FileStream::FileStream(py::handle file)
+    : file_(py::reinterpret_borrow<py::object>(file)), name_(py::getattr(file, "name", py::none()))
+{
+    if (py::isinstance(file, io().attr("TextIOBase")))
+        throw py::type_error("a binary file is read, not a text one: open it with 'rb'");
+    const int descriptor = descriptor_of(file);
+    require_readable(descriptor, name_);
+    seekable_ = file.attr("seekable")().cast<bool>();
+    if (!seekable_ && !py::isinstance(file, io().attr("RawIOBase")))
+        unsupported("a buffered stream that cannot seek may hold bytes read ahead: "
+                    "open it unbuffered (buffering=0)");
+    stream_ = stream_on(descriptor, name_);
+    if (!seekable_)
+        return;
+    const auto start = file.attr("tell")().cast<std::uintmax_t>();
+    // A seek from the end drops the object's read-ahead buffer, which a
+    // seek within it would keep, beside a descriptor moved by us.
+    file.attr("seek")(0, 2);
+    if (fseeko(stream_.get(), static_cast<off_t>(start), SEEK_SET) != 0) {
+        const int code = errno;
+        file.attr("seek")(start);
+        raise_os_error(code, name_);
+    }
+    bytes_left_ = bytes_after(stream_.get(), start);
+}
+
+void FileStream::hand_back()
+{
+    if (!seekable_)
+        return;
+    const off_t stopped = ftello(stream_.get());
+    if (stopped >= 0)
+        file_.attr("seek")(static_cast<long long>(stopped));
+}
+
+std::string file_bytes(const zel::ComputerView &computers)
+{
+    struct Memory {
+        char *bytes = nullptr;
+        std::size_t size = 0;
+        Memory() = default;
+        Memory(const Memory &) = delete;
+        Memory &operator=(const Memory &) = delete;
+        ~Memory() { std::free(bytes); }
+    } memory;
+    // Closed before its memory is released.
+    File stream{open_memstream(&memory.bytes, &memory.size)};
+    if (!stream)
+        throw std::bad_alloc();
+    computers.write(stream.get());
+    if (std::fclose(stream.release()) != 0)
+        throw std::bad_alloc();
+    return std::string(memory.bytes, memory.size);
+}
+
+void write_to(const zel::ComputerView &computers, py::handle target)
+{
+    if (!is_path(target)) {
+        target.attr("write")(py::bytes(file_bytes(computers)));
+        return;
+    }
+    const std::filesystem::path path = path_of(target);
+    File stream{std::fopen(path.c_str(), "wb")};
+    if (!stream)
+        raise_os_error(errno, target);
+    naming_the_file(target, [&] { computers.write(stream.get()); });
+    errno = 0;
+    if (std::fclose(stream.release()) != 0)
+        raise_os_error(errno != 0 ? errno : EIO, target);
+}
+
+} // namespace zelpy

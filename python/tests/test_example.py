@@ -1,0 +1,25 @@
+"""The README's Python example: shown in the README as the file has it, and
+giving the same output as the C++ example."""
+import os
+import pathlib
+import subprocess
+import sys
+
+import zelcomputeritem
+from conftest import SOURCE
+
+EXAMPLE = SOURCE / "examples" / "py_edit_list.py"
+
+
+def test_the_readme_shows_the_example():
+    shown = f"`examples/py_edit_list.py`, run in `examples/`:\n\n```python\n{EXAMPLE.read_text()}```\n"
+    assert shown in (SOURCE / "README.md").read_text()
+
+
+def test_the_example_prints_what_the_cpp_one_does():
+    # The package this test imported, wherever it was found from.
+    package = pathlib.Path(zelcomputeritem.__file__).resolve().parents[1]
+    environment = dict(os.environ, PYTHONPATH=os.pathsep.join([str(package), os.environ.get("PYTHONPATH", "")]))
+    run = subprocess.run([sys.executable, EXAMPLE.name], cwd=EXAMPLE.parent, env=environment,
+                         capture_output=True, check=True)
+    assert run.stdout == (SOURCE / "tests" / "consumer" / "cpp_edit_list.expected").read_bytes()

@@ -1,0 +1,138 @@
+"""Reading: the C tests' read cases, every kind of source, where a file
+object is left, and the errors."""
+import errno
+import io
+import os
+import pathlib
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import zelcomputeritem as zel
+from conftest import as_bytes, numbered_lines, read_cases
+
+CASES = read_cases()
+
+
+@pytest.mark.parametrize("name,data,expected", CASES, ids=[c[0] for c in CASES])
+def test_read_cases(name, data, expected, list_file):
+    assert as_bytes(zel.read_bytes(data)) == expected
+    assert as_bytes(zel.read(list_file(data))) == expected
+    assert as_bytes(zel.flat_image(list_file(data))) == expected
+
+
+@pytest.mark.parametrize("kind", [str, bytes, pathlib.Path])
+def test_paths_of_each_type(kind, sample):
+    path = os.fsencode(sample) if kind is bytes else kind(sample)
+    assert zel.read(path)[1] == ("10.0.0.5", "PC-A")
+    assert zel.flat_image(path)[1] == ("10.0.0.5", "PC-A")
+
+
+@pytest.mark.parametrize("data", [bytearray(b"1\ta\n"), memoryview(b"x1\ta\n")[1:]])
+def test_read_bytes_takes_any_bytes_like(data):
+    assert zel.read_bytes(data)[0] == ("1", "a")
+
+
+def test_read_bytes_refuses_str():
+    with pytest.raises(TypeError):
+        zel.read_bytes("1\ta\n")
+
+
+@pytest.mark.parametrize("read", [zel.read, zel.flat_image])
+def test_a_file_object_is_read_from_its_position_and_left_after_the_last_line(read, list_file):
+    # The object's buffer has taken the whole file in; the library reads
+    # from the line after the one read, and the object is moved to where
+    # the library stopped: past the line dropped after the 4096th item.
+    data = b"skipped\theader\n" + numbered_lines(0, 4100)
+    with open(list_file(data), "rb") as f:
+        assert f.readline() == b"skipped\theader\n"
+        computers = read(f)
+        assert len(computers) == zel.MAX_LIST_ITEMS
+        assert computers[0] == ("10.0.0.0", "host0")
+        assert computers[-1] == ("10.0.15.255", "host4095")
+        assert f.read() == numbered_lines(4097, 4100)
+
+
+def test_a_read_to_the_end_leaves_the_object_at_the_end(list_file):
+    with open(list_file(b"1\ta\n2\tb\n"), "rb") as f:
+        f.read(4)
+        assert as_bytes(zel.read(f)) == [(b"2", b"b")]
+        assert f.tell() == 8 and f.read() == b""
+
+
+def pipe_with(data):
+    read_end, write_end = os.pipe()
+    os.write(write_end, data)
+    os.close(write_end)
+    return read_end
+
+
+def test_an_unbuffered_pipe_is_read():
+    with open(pipe_with(b"1\ta\n2\tb\n"), "rb", buffering=0) as f:
+        assert as_bytes(zel.read(f)) == [(b"1", b"a"), (b"2", b"b")]
+    with open(pipe_with(b"1\ta\n"), "rb", buffering=0) as f:
+        assert len(zel.flat_image(f)) == 1
+
+
+def test_a_buffered_pipe_is_refused_rather_than_losing_its_buffer():
+    with open(pipe_with(b"1\ta\n"), "rb") as f:
+        with pytest.raises(io.UnsupportedOperation, match="buffering=0"):
+            zel.read(f)
+
+
+@pytest.mark.parametrize("read", [zel.read, zel.flat_image])
+def test_missing_file(read, tmp_path):
+    missing = tmp_path / "missing.txt"
+    with pytest.raises(FileNotFoundError) as failure:
+        read(missing)
+    assert failure.value.errno == errno.ENOENT
+    assert failure.value.filename == missing
+
+
+@pytest.mark.parametrize("read", [zel.read, zel.flat_image])
+def test_folder(read, tmp_path):
+    with pytest.raises(IsADirectoryError) as failure:
+        read(str(tmp_path))
+    assert failure.value.errno == errno.EISDIR
+    assert failure.value.filename == str(tmp_path)
+
+
+@pytest.mark.parametrize("read", [zel.read, zel.flat_image])
+def test_write_only_file_object(read, tmp_path):
+    path = tmp_path / "out.txt"
+    with open(path, "wb") as f:
+        with pytest.raises(OSError) as failure:
+            read(f)
+    assert failure.value.errno == errno.EBADF
+    assert failure.value.filename == str(path)
+
+
+@pytest.mark.parametrize("source", [io.StringIO("1\ta\n"), io.BytesIO(b"1\ta\n"), 42])
+def test_objects_without_a_binary_descriptor(source, sample):
+    with pytest.raises(TypeError):
+        zel.read(source)
+    with open(sample) as text_file:
+        with pytest.raises(TypeError, match="'rb'"):
+            zel.read(text_file)
+
+
+def test_the_gil_is_released_while_reading():
+    # A thread reads a pipe that the main thread fills only once the read
+    # waits on it (given time to): with the GIL held by the read, the main
+    # thread would never wake from its sleep to fill it.
+    script = textwrap.dedent("""
+        import os, threading, time, zelcomputeritem
+        r, w = os.pipe()
+        got = []
+        reader = threading.Thread(target=lambda: got.append(zelcomputeritem.read(open(r, "rb", buffering=0))))
+        reader.start()
+        time.sleep(0.5)
+        os.write(w, b"1\\ta\\n")
+        os.close(w)
+        reader.join()
+        print(len(got[0]))
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, timeout=20, text=True)
+    assert done.stdout == "1\n", done.stderr
