@@ -5,13 +5,11 @@
 # the libraries inside the package.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-python=${1:-/usr/bin/python3}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$python" -m venv --system-site-packages "$work/env"
-"$work/env/bin/pip" install --no-index --no-build-isolation -q ./python
-[ "$(cd examples && "$work/env/bin/python" py_edit_list.py)" = "$(cat tests/consumer/cpp_edit_list.expected)" ]
-"$work/env/bin/python" -c '
+[ ! -e env ] || { echo "pip_install.sh: env is there already; nothing done" >&2; exit 1; }
+trap 'rm -rf env' EXIT
+bash tests/docs/run_shown_commands.sh pip
+[ "$(cd examples && ../env/bin/python py_edit_list.py)" = "$(cat tests/consumer/cpp_edit_list.expected)" ]
+env/bin/python -c '
 import zelcomputeritem
 maps = open("/proc/self/maps").read()
 assert "/site-packages/zelcomputeritem/libZelComputerItem.so.1" in maps, maps'

@@ -1,5 +1,5 @@
-"""The README's Python example: shown in the README as the file has it, and
-giving the same output as the C++ example."""
+"""The README's Python example gives the same output as the C++ example
+(shown_blocks checks that the README shows it as the file has it)."""
 import os
 import pathlib
 import subprocess
@@ -9,11 +9,6 @@ import zelcomputeritem
 from conftest import SOURCE
 
 EXAMPLE = SOURCE / "examples" / "py_edit_list.py"
-
-
-def test_the_readme_shows_the_example():
-    shown = f"`examples/py_edit_list.py`, run in `examples/`:\n\n```python\n{EXAMPLE.read_text()}```\n"
-    assert shown in (SOURCE / "README.md").read_text()
 
 
 def test_the_example_prints_what_the_cpp_one_does():

@@ -31,6 +31,7 @@ RUNNERS = {
     "packages": "tests/package/run.sh, as root, in the source tree",
     "installed": "tests/package/run.sh, on the installed packages",
     "removal": "tests/package/run.sh, last",
+    "pip": "python/tests/pip_install.sh, in the source tree",
 }
 
 # The blocks that nothing runs here, by their first line, and why.
