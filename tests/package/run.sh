@@ -16,7 +16,7 @@ DPkg::Lock::Timeout "600";
 quiet "2";
 CONF
 export APT_CONFIG=$work/apt.conf DEBIAN_FRONTEND=noninteractive
-names=(libzelcomputeritem1 libzelcomputeritem-dev zelcomputers zelcomputeritem-dbg)
+names=(libzelcomputeritem1 libzelcomputeritem-dev zelcomputers python3-zelcomputeritem zelcomputeritem-dbg)
 cleanup() {
     local status=$?
     if ! bash tests/docs/run_shown_commands.sh removal >"$work/removal.log" 2>&1; then
@@ -30,6 +30,11 @@ cleanup() {
             status=1
         fi
     done
+    # Nothing of the Python module's is left, its byte-compiled files included.
+    if [ -e /usr/lib/python3/dist-packages/zelcomputeritem ]; then
+        echo "the Python module is left after the README's removal" >&2
+        status=1
+    fi
     rm -rf "$work"
     exit $status
 }
@@ -111,9 +116,3 @@ build_id=$(readelf -n "$library" | sed -n 's/.*Build ID: *//p')
 [[ $(readelf -S "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug") =~ \.debug_info ]]
 echo "stripped, debug information by build ID: ok"
 
-# Removed, the packages leave nothing of the Python module's, its
-# byte-compiled files included.
-apt_get purge "${names[@]}" >/dev/null
-names=()
-[ ! -e "$module" ] || { echo "$module is left after removal" >&2; exit 1; }
-echo "removed, with the Python module's byte-compiled files: ok"
