@@ -23,6 +23,7 @@ FIGURES = [
     ("Similar miss / floor (A-Z fold)", "find_similar_miss", "find_similar_floor_miss"),
     ("Similar hit / strcasecmp", "find_similar_hit", "find_similar_strcasecmp_hit"),
     ("Similar miss / strcasecmp", "find_similar_miss", "find_similar_strcasecmp_miss"),
+    ("context: contract floor / idiomatic C++ reader", "read_floor", "read_cpp"),
     ("context: fgets alone / physical floor", "read_fgets_only", "read_physical_floor"),
     ("context: blocks alone / physical floor", "read_blocks_only", "read_physical_floor"),
 ]
