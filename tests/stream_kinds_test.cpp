@@ -44,7 +44,7 @@ using Maker = std::function<Made(const std::string &)>;
 Made temporary(const std::string &bytes, int mode, std::size_t buffer)
 {
     auto space = std::make_shared<std::vector<char>>(buffer == 0 ? 1 : buffer);
-    FILE *file = std::tmpfile();
+    FILE *file = open_scratch_file();
     if (file == nullptr)
         return {};
     if (mode != _IOFBF || buffer != 0)

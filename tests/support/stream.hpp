@@ -14,6 +14,23 @@
 
 namespace zeltest {
 
+// A new empty temporary file, open for reading and writing, removed when
+// closed.
+inline FILE *open_scratch_file()
+{
+#ifdef _WIN32
+    // msvcrt's tmpfile names files from a counter that threads and
+    // processes running at once do not share safely.
+    char dir[MAX_PATH];
+    char path[MAX_PATH];
+    if (GetTempPathA(MAX_PATH, dir) == 0 || GetTempFileNameA(dir, "zel", 0, path) == 0)
+        return nullptr;
+    return std::fopen(path, "w+bD"); // D: deleted when closed
+#else
+    return std::tmpfile();
+#endif
+}
+
 // A stream holding exactly the given bytes, NULs and CRs included,
 // positioned at its start.
 class Stream {
@@ -21,7 +38,7 @@ public:
     // buffer, when not 0: the size of the stream's buffer, given before any
     // I/O (a C library may pick its own size when it allocates one).
     explicit Stream(const std::string &bytes, std::size_t buffer = 0)
-        : buffer_(buffer), file_(make_file())
+        : buffer_(buffer), file_(open_scratch_file())
     {
         if (file_ == nullptr)
             ADD_FAILURE() << "tmpfile failed";
@@ -51,21 +68,6 @@ public:
     }
 
 private:
-    static FILE *make_file()
-    {
-#ifdef _WIN32
-        // msvcrt's tmpfile names files from a counter that threads and
-        // processes running at once do not share safely.
-        char dir[MAX_PATH];
-        char path[MAX_PATH];
-        if (GetTempPathA(MAX_PATH, dir) == 0 || GetTempFileNameA(dir, "zel", 0, path) == 0)
-            return nullptr;
-        return std::fopen(path, "w+bD"); // D: deleted when closed
-#else
-        return std::tmpfile();
-#endif
-    }
-
     std::vector<char> buffer_; // outlives the stream, which closes first
     FILE *file_;
 };

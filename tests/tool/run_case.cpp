@@ -910,9 +910,35 @@ int run_midway(const Run &run, const Scene &scene, const Spawn &spawn, std::vect
 // While the edit waits for the lock another holds, the list's folder is
 // held: it cannot be moved (tried again and again until the edit ends
 // or a try is refused). Then the lock is let go and the edit goes on.
+// Waits until the child has used no processor time for a second, as it
+// does once it waits for the lock (at most 30 s): a move of its folder
+// before then would race with its start, not test its hold.
+void wait_until_idle(const Child &child)
+{
+    const auto used = [&child] {
+        FILETIME created, exited, kernel, user;
+        if (!GetProcessTimes(child.process, &created, &exited, &kernel, &user))
+            return ULONGLONG{0};
+        const auto ticks = [](const FILETIME &t) {
+            return (ULONGLONG{t.dwHighDateTime} << 32) | t.dwLowDateTime;
+        };
+        return ticks(kernel) + ticks(user);
+    };
+    ULONGLONG last = used();
+    for (int polls = 0, still = 0; polls < 300 && still < 10; ++polls) {
+        Sleep(100);
+        if (WaitForSingleObject(child.process, 0) == WAIT_OBJECT_0)
+            return;
+        const ULONGLONG now = used();
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+}
+
 int run_moving_folder(const Scene &scene, const Spawn &spawn, Holder &holder, std::vector<std::string> &failures)
 {
     Child child = start(spawn);
+    wait_until_idle(child);
     const fs::path moved = scene.dir.native() + L"-moved";
     bool refused = false;
     for (int tries = 0; tries < 300 && !refused; ++tries) {
