@@ -271,8 +271,15 @@ Child start(const Spawn &spawn)
     startup.hStdError = open(spawn.err, true);
     PROCESS_INFORMATION process{};
     const fs::path program(spawn.args[0]);
-    const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
+    // Under load Wine now and then fails to start a program at all (as
+    // wine-run.sh says): a start that failed is tried again, twice at most.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0)
+            Sleep(1000);
+        started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 nullptr, &startup, &process);
+    }
     CloseHandle(startup.hStdInput);
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
