@@ -1118,28 +1118,28 @@ void check_folder(const Run &run, const Scene &scene, std::vector<std::string> &
     // Files elsewhere in the folder: after-at: PATH BYTES, owner-at: PATH
     // UID:GID, lacks-at: PATH TEXT (a regular file there does not hold
     // it), absent-at: PATH.
-    for (const std::string &spec : c.all("after-at")) {
-        const std::size_t space = spec.find(' ');
-        const std::string path = spec.substr(0, space), bytes = space == std::string::npos ? "" : spec.substr(space + 1);
+    for (const std::string &entry : c.all("after-at")) {
+        const std::size_t space = entry.find(' ');
+        const std::string path = entry.substr(0, space), bytes = space == std::string::npos ? "" : entry.substr(space + 1);
         if (read_file(dir / path) != bytes)
             failures.push_back(path + " afterwards:\n" + shown(read_file(dir / path)) + "expected:\n" + shown(bytes));
     }
-    for (const std::string &spec : c.all("owner-at")) {
-        const std::size_t space = spec.find(' ');
+    for (const std::string &entry : c.all("owner-at")) {
+        const std::size_t space = entry.find(' ');
         struct stat status;
         char owner[64] = "(none)";
-        if (lstat((dir / spec.substr(0, space)).c_str(), &status) == 0)
+        if (lstat((dir / entry.substr(0, space)).c_str(), &status) == 0)
             std::snprintf(owner, sizeof owner, "%u:%u", static_cast<unsigned>(status.st_uid),
                           static_cast<unsigned>(status.st_gid));
-        if (spec.substr(space + 1) != owner)
-            failures.push_back(spec.substr(0, space) + " is owned by " + owner);
+        if (entry.substr(space + 1) != owner)
+            failures.push_back(entry.substr(0, space) + " is owned by " + owner);
     }
-    for (const std::string &spec : c.all("lacks-at")) {
-        const std::size_t space = spec.find(' ');
-        const fs::path path = dir / spec.substr(0, space);
+    for (const std::string &entry : c.all("lacks-at")) {
+        const std::size_t space = entry.find(' ');
+        const fs::path path = dir / entry.substr(0, space);
         if (fs::is_regular_file(fs::symlink_status(path)) &&
-            read_file(path).find(spec.substr(space + 1)) != std::string::npos)
-            failures.push_back(spec.substr(0, space) + " holds " + shown(spec.substr(space + 1)));
+            read_file(path).find(entry.substr(space + 1)) != std::string::npos)
+            failures.push_back(entry.substr(0, space) + " holds " + shown(entry.substr(space + 1)));
     }
     for (const std::string &path : c.all("absent-at"))
         if (fs::exists(fs::symlink_status(dir / path)))
