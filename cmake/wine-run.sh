@@ -12,20 +12,23 @@ if wineserver -p10 </dev/null >/dev/null 2>&1; then
 fi
 
 # Under load, Wine now and then fails to map a program it is given and
-# falls back to opening it as a document, which fails with "ShellExecuteEx
-# failed: Internal error" before the program has run at all: such a start
-# is tried again, twice at most, and said so. The program's standard error
-# is held until it ends, to be told from that message.
-err=$(mktemp) || exit 125
-trap 'rm -f "$err"' EXIT
+# falls back to opening it as a document, which fails before the program
+# has run at all: start.exe writes "ShellExecuteEx failed: Internal error"
+# to standard output and exits 1. Such a start is tried again, twice at
+# most, and said so. The program's output is held until it ends, to be
+# told from that message.
+out=$(mktemp) && err=$(mktemp) || exit 125
+trap 'rm -f "$out" "$err"' EXIT
 for attempt in 1 2 3; do
     status=0
-    wine "$@" 2>"$err" || status=$?
-    if [ "$attempt" -eq 3 ] || ! grep -q '^ShellExecuteEx failed: Internal error' "$err"; then
+    wine "$@" >"$out" 2>"$err" || status=$?
+    if [ "$attempt" -eq 3 ] || [ "$status" -ne 1 ] ||
+        ! grep -q '^ShellExecuteEx failed: Internal error' "$out"; then
         break
     fi
-    echo "wine-run.sh: Wine could not start $1 (status $status); trying again" >&2
+    echo "wine-run.sh: Wine could not start $1; trying again" >&2
     sleep 1
 done
+cat "$out"
 cat "$err" >&2
 exit "$status"

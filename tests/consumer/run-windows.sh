@@ -104,14 +104,15 @@ export WINEPATH
 # One server for these programs, as for the test suite (tests/CMakeLists.txt).
 { wineserver -k || :; wineserver -w && wineserver -p && wine cmd.exe /c exit 0; } </dev/null >/dev/null 2>&1
 trap 'wineserver -k; rm -rf "$scratch"' EXIT
+wine_run=$(realpath cmake/wine-run.sh)
 sample=examples/computers.txt
 expected=$'10.0.0.5 PC-A'
 for program in "$scratch/consumer-build/consumer.exe" "$scratch/consumer-build/consumer_cpp.exe" \
     "$scratch/consumer-lib.exe"; do
-    output=$(wine "$program" "$sample" pc-a | tr -d '\r')
+    output=$(sh "$wine_run" "$program" "$sample" pc-a | tr -d '\r')
     [ "$output" = "$expected" ] || { echo "$(basename "$program"): '$output'" >&2; exit 1; }
 done
-output=$(cd examples && wine "$scratch/consumer-build/cpp_edit_list.exe" | tr -d '\r')
+output=$(cd examples && sh "$wine_run" "$scratch/consumer-build/cpp_edit_list.exe" | tr -d '\r')
 [ "$output" = "$(cat tests/consumer/cpp_edit_list.expected)" ] || { echo "cpp_edit_list.exe: '$output'" >&2; exit 1; }
-wine "$scratch/msvc-caller.exe" || { echo "msvc-caller.exe failed: exit status $?" >&2; exit 1; }
+sh "$wine_run" "$scratch/msvc-caller.exe" || { echo "msvc-caller.exe failed: exit status $?" >&2; exit 1; }
 echo "find_package consumers, C and C++, the README's C++ example, .lib consumer and MSVC-style caller on the unpacked ZIP: ok"
