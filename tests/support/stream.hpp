@@ -41,7 +41,7 @@ public:
         : buffer_(buffer), file_(open_scratch_file())
     {
         if (file_ == nullptr)
-            ADD_FAILURE() << "tmpfile failed";
+            ADD_FAILURE() << "cannot make a scratch file";
         else if (buffer != 0 && std::setvbuf(file_, buffer_.data(), _IOFBF, buffer) != 0)
             ADD_FAILURE() << "cannot set the stream's buffer";
         else if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||

@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -45,6 +46,16 @@ namespace {
 constexpr int skipped = 77;
 
 std::string generated_lines(int count);
+
+// A value "WORD REST": its first word and what follows the space after it
+// (nothing without one).
+std::pair<std::string, std::string> split_first_word(const std::string &value)
+{
+    const std::size_t space = value.find(' ');
+    if (space == std::string::npos)
+        return {value, ""};
+    return {value.substr(0, space), value.substr(space + 1)};
+}
 
 struct Case {
     std::vector<std::pair<std::string, std::string>> keys; // in file order
@@ -81,9 +92,9 @@ struct Case {
             } else if (k == prefix + "-lines") {
                 out += generated_lines(std::stoi(v));
             } else if (k == prefix + "-repeat") {
-                const std::size_t space = v.find(' ');
-                for (int n = std::stoi(v.substr(0, space)); n > 0; --n)
-                    out += v.substr(space + 1);
+                const auto [count, text] = split_first_word(v);
+                for (int n = std::stoi(count); n > 0; --n)
+                    out += text;
             }
         }
         return out;
@@ -914,9 +925,6 @@ int run_midway(const Run &run, const Scene &scene, const Spawn &spawn, std::vect
 #endif
 
 #ifdef _WIN32
-// While the edit waits for the lock another holds, the list's folder is
-// held: it cannot be moved (tried again and again until the edit ends
-// or a try is refused). Then the lock is let go and the edit goes on.
 // Waits until the child has used no processor time for a second, as it
 // does once it waits for the lock (at most 30 s): a move of its folder
 // before then would race with its start, not test its hold.
@@ -942,6 +950,9 @@ void wait_until_idle(const Child &child)
     }
 }
 
+// While the edit waits for the lock another holds, the list's folder is
+// held: it cannot be moved (tried again and again until the edit ends
+// or a try is refused). Then the lock is let go and the edit goes on.
 int run_moving_folder(const Scene &scene, const Spawn &spawn, Holder &holder, std::vector<std::string> &failures)
 {
     Child child = start(spawn);
@@ -1119,27 +1130,25 @@ void check_folder(const Run &run, const Scene &scene, std::vector<std::string> &
     // UID:GID, lacks-at: PATH TEXT (a regular file there does not hold
     // it), absent-at: PATH.
     for (const std::string &entry : c.all("after-at")) {
-        const std::size_t space = entry.find(' ');
-        const std::string path = entry.substr(0, space), bytes = space == std::string::npos ? "" : entry.substr(space + 1);
+        const auto [path, bytes] = split_first_word(entry);
         if (read_file(dir / path) != bytes)
             failures.push_back(path + " afterwards:\n" + shown(read_file(dir / path)) + "expected:\n" + shown(bytes));
     }
     for (const std::string &entry : c.all("owner-at")) {
-        const std::size_t space = entry.find(' ');
+        const auto [path, expected] = split_first_word(entry);
         struct stat status;
         char owner[64] = "(none)";
-        if (lstat((dir / entry.substr(0, space)).c_str(), &status) == 0)
+        if (lstat((dir / path).c_str(), &status) == 0)
             std::snprintf(owner, sizeof owner, "%u:%u", static_cast<unsigned>(status.st_uid),
                           static_cast<unsigned>(status.st_gid));
-        if (entry.substr(space + 1) != owner)
-            failures.push_back(entry.substr(0, space) + " is owned by " + owner);
+        if (expected != owner)
+            failures.push_back(path + " is owned by " + owner);
     }
     for (const std::string &entry : c.all("lacks-at")) {
-        const std::size_t space = entry.find(' ');
-        const fs::path path = dir / entry.substr(0, space);
-        if (fs::is_regular_file(fs::symlink_status(path)) &&
-            read_file(path).find(entry.substr(space + 1)) != std::string::npos)
-            failures.push_back(entry.substr(0, space) + " holds " + shown(entry.substr(space + 1)));
+        const auto [name, text] = split_first_word(entry);
+        const fs::path path = dir / name;
+        if (fs::is_regular_file(fs::symlink_status(path)) && read_file(path).find(text) != std::string::npos)
+            failures.push_back(name + " holds " + shown(text));
     }
     for (const std::string &path : c.all("absent-at"))
         if (fs::exists(fs::symlink_status(dir / path)))
