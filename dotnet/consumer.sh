@@ -3,7 +3,8 @@
 # new project, the example as its Program.cs, the package from the folder
 # zel_nuget packed it into) run as written in the source tree, then the
 # example run beside the sample list, printing what the C++ example
-# prints. Packages go to a scratch cache, so the package restored is the
+# prints; then the same project published self-contained for win-x86, with
+# the package's 32-bit DLLs, and run under Wine. Packages go to a scratch cache, so the package restored is the
 # one just packed, not one cached before under the same version.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,4 +18,12 @@ bash tests/docs/run_shown_commands.sh dotnet
 [ "$(cd examples && ../cs_app/bin/Release/net10.0/cs_app)" = "$(cat tests/consumer/cpp_edit_list.expected)" ]
 # The library the program loaded is the package's.
 ls cs_app/bin/Release/net10.0/runtimes/linux-x64/native/libZelComputerItem.so >/dev/null
-echo "a console project on the NuGet package: ok"
+
+dotnet publish cs_app -c Release -r win-x86 --self-contained -p:RuntimeFrameworkVersion=10.0.12 -nologo -v:q -o cs_app/win-x86
+# The package's 32-bit DLL went beside the program.
+unzip -p build/linux/nuget/ZelComputerItem.*.nupkg runtimes/win-x86/native/ZelComputerItem.dll |
+    cmp - cs_app/win-x86/ZelComputerItem.dll
+export WINEPREFIX=$PWD/build/dotnet-wine/prefix WINEDEBUG=-all DISPLAY=
+printed=$(cd examples && sh ../cmake/wine-run.sh ../cs_app/win-x86/cs_app.exe | tr -d '\r')
+[ "$printed" = "$(cat tests/consumer/cpp_edit_list.expected)" ] || { echo "under Wine it printed: $printed" >&2; exit 1; }
+echo "a console project on the NuGet package, on Linux and for win-x86 under Wine: ok"
