@@ -21,8 +21,9 @@ ls cs_app/bin/Release/net10.0/runtimes/linux-x64/native/libZelComputerItem.so >/
 
 dotnet publish cs_app -c Release -r win-x86 --self-contained -p:RuntimeFrameworkVersion=10.0.12 -nologo -v:q -o cs_app/win-x86
 # The package's 32-bit DLL went beside the program.
-unzip -p build/linux/nuget/ZelComputerItem.*.nupkg runtimes/win-x86/native/ZelComputerItem.dll |
-    cmp - cs_app/win-x86/ZelComputerItem.dll
+python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
+    build/linux/nuget/ZelComputerItem.*.nupkg runtimes/win-x86/native/ZelComputerItem.dll | cmp - cs_app/win-x86/ZelComputerItem.dll
+mkdir -p build/dotnet-wine
 export WINEPREFIX=$PWD/build/dotnet-wine/prefix WINEDEBUG=-all DISPLAY=
 printed=$(cd examples && sh ../cmake/wine-run.sh ../cs_app/win-x86/cs_app.exe | tr -d '\r')
 [ "$printed" = "$(cat tests/consumer/cpp_edit_list.expected)" ] || { echo "under Wine it printed: $printed" >&2; exit 1; }

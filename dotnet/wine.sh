@@ -26,5 +26,6 @@ dotnet publish dotnet/tests -c Release -r "$rid" --self-contained -nologo -v:q \
     -p:ArtifactsPath="$PWD/$out/artifacts" -o "$out/program"
 # The double in place of ZelCommon, beside the library that loads it.
 cp "$build/bin/ZelComputerItem.dll" "$build/tests/ZelCommon.dll" "$out/program/"
+mkdir -p build/dotnet-wine
 export WINEPREFIX=$PWD/build/dotnet-wine/prefix WINEDEBUG=-all DISPLAY=
 ZEL_COMMON_DOUBLE=1 sh cmake/wine-run.sh "$out/program/ZelComputerItem.Tests.exe" -noColor
