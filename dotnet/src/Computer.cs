@@ -13,13 +13,13 @@ namespace ZelComputerItem
     /// equal when both texts are equal byte for byte.</remarks>
     public sealed record Computer
     {
-        private readonly byte[] _ip;
-        private readonly byte[] _name;
+        private readonly ReadOnlyMemory<byte> _ip;
+        private readonly ReadOnlyMemory<byte> _name;
         private readonly Encoding _encoding;
         private string? _ipText;
         private string? _nameText;
 
-        internal Computer(byte[] ip, byte[] name, Encoding encoding)
+        internal Computer(ReadOnlyMemory<byte> ip, ReadOnlyMemory<byte> name, Encoding encoding)
         {
             _ip = ip;
             _name = name;
@@ -27,10 +27,18 @@ namespace ZelComputerItem
         }
 
         /// <summary>The IP address as a string (never parsed or checked).</summary>
-        public string Ip => _ipText ??= _encoding.GetString(_ip);
+        public string Ip => _ipText ??= Decode(_ip.Span);
 
         /// <summary>The name as a string.</summary>
-        public string Name => _nameText ??= _encoding.GetString(_name);
+        public string Name => _nameText ??= Decode(_name.Span);
+
+        private unsafe string Decode(ReadOnlySpan<byte> bytes)
+        {
+            if (bytes.IsEmpty)
+                return string.Empty;
+            fixed (byte* start = bytes)
+                return _encoding.GetString(start, bytes.Length);
+        }
 
         /// <summary>The IP address's bytes, as the file holds them.</summary>
         public ReadOnlyMemory<byte> IpBytes => _ip;
@@ -40,16 +48,16 @@ namespace ZelComputerItem
 
         /// <summary>Both texts equal byte for byte.</summary>
         public bool Equals(Computer? other) =>
-            other is not null && _ip.AsSpan().SequenceEqual(other._ip) && _name.AsSpan().SequenceEqual(other._name);
+            other is not null && _ip.Span.SequenceEqual(other._ip.Span) && _name.Span.SequenceEqual(other._name.Span);
 
         /// <inheritdoc/>
         public override int GetHashCode()
         {
             int hash = 17;
-            foreach (byte b in _ip)
+            foreach (byte b in _ip.Span)
                 hash = hash * 31 + b;
             hash = hash * 31 + '\t';
-            foreach (byte b in _name)
+            foreach (byte b in _name.Span)
                 hash = hash * 31 + b;
             return hash;
         }

@@ -31,7 +31,8 @@ namespace ZelComputerItem
         public const int MaxLineBytes = ListRules.MaxLineBytes;
 
         private readonly ListHandle _handle;
-        private Computer?[] _computers = Array.Empty<Computer?>();
+        // The computers of the list as it is, made on first use.
+        private Texts.Snapshot? _snapshot;
         private int _version;
 
         private ComputerList(ListHandle handle, Encoding? encoding)
@@ -151,14 +152,23 @@ namespace ZelComputerItem
         {
             get
             {
-                using var lease = Lease();
-                int count = lease.List->Count;
-                if ((uint)index >= (uint)count)
+                Texts.Snapshot snapshot = Snapshot();
+                if ((uint)index >= (uint)snapshot.Count)
                     throw new ArgumentOutOfRangeException(nameof(index));
-                if (_computers.Length != count)
-                    _computers = new Computer?[count];
-                return _computers[index] ??= Texts.ComputerOf(lease.List->Items, index, Encoding);
+                return snapshot[index];
             }
+        }
+
+        private Texts.Snapshot Snapshot()
+        {
+            if (_handle.IsClosed)
+                throw new ObjectDisposedException(nameof(ComputerList));
+            if (_snapshot == null)
+            {
+                using var lease = Lease();
+                _snapshot = new Texts.Snapshot(lease.List->Items, lease.List->Count, Encoding);
+            }
+            return _snapshot;
         }
 
         /// <summary>The first computer with this IP address, byte for byte
@@ -256,7 +266,7 @@ namespace ZelComputerItem
 
         private void Changed()
         {
-            _computers = Array.Empty<Computer?>();
+            _snapshot = null;
             _version++;
         }
 
@@ -305,19 +315,49 @@ namespace ZelComputerItem
 
         /// <summary>The computers in order. Editing the list while enumerating
         /// throws <see cref="InvalidOperationException"/>.</summary>
-        public IEnumerator<Computer> GetEnumerator()
-        {
-            int version = _version;
-            int count = Count;
-            for (int i = 0; i < count; i++)
-            {
-                if (version != _version)
-                    throw new InvalidOperationException("the list changed during the enumeration");
-                yield return this[i];
-            }
-        }
+        /// <exception cref="ObjectDisposedException">the list is disposed</exception>
+        public Enumerator GetEnumerator() => new Enumerator(this);
+
+        IEnumerator<Computer> IEnumerable<Computer>.GetEnumerator() => GetEnumerator();
 
         IEnumerator IEnumerable.GetEnumerator() => GetEnumerator();
+
+        /// <summary>Goes through a list's computers, as a List&lt;T&gt;'s enumerator does.</summary>
+        public struct Enumerator : IEnumerator<Computer>
+        {
+            private readonly ComputerList _list;
+            private readonly Texts.Snapshot _snapshot;
+            private readonly int _version;
+            private int _index;
+
+            internal Enumerator(ComputerList list)
+            {
+                _list = list;
+                _snapshot = list.Snapshot();
+                _version = list._version;
+                _index = -1;
+            }
+
+            /// <summary>The computer at the enumerator's position.</summary>
+            public Computer Current => _snapshot[_index];
+
+            object IEnumerator.Current => Current;
+
+            /// <summary>Moves to the next computer; false past the last.</summary>
+            /// <exception cref="InvalidOperationException">the list changed</exception>
+            public bool MoveNext()
+            {
+                if (_version != _list._version)
+                    throw new InvalidOperationException("the list changed during the enumeration");
+                return ++_index < _snapshot.Count;
+            }
+
+            /// <summary>Back before the first computer.</summary>
+            public void Reset() => _index = -1;
+
+            /// <summary>Nothing to release.</summary>
+            public void Dispose() { }
+        }
 
         /// <summary>Releases the list (ZelDeleteComputerList); a second call does nothing.</summary>
         public void Dispose() => _handle.Dispose();

@@ -15,6 +15,7 @@ namespace ZelComputerItem
     {
         private readonly Block _block;
         private readonly int _size;
+        private Texts.Snapshot? _snapshot;
 
         private FlatImage(Block block, int size, Encoding encoding)
         {
@@ -120,10 +121,16 @@ namespace ZelComputerItem
         {
             get
             {
-                using var lease = Lease();
-                if ((uint)index >= (uint)lease.List->Count)
+                if (_block.IsClosed)
+                    throw new ObjectDisposedException(nameof(FlatImage));
+                if (_snapshot == null)
+                {
+                    using var lease = Lease();
+                    _snapshot = new Texts.Snapshot(lease.List->Items, lease.List->Count, Encoding);
+                }
+                if ((uint)index >= (uint)_snapshot.Count)
                     throw new ArgumentOutOfRangeException(nameof(index));
-                return Texts.ComputerOf(lease.List->Items, index, Encoding);
+                return _snapshot[index];
             }
         }
 

@@ -38,24 +38,68 @@ namespace ZelComputerItem
             public void Dispose() => Marshal.FreeHGlobal(_block);
         }
 
-        /// <summary>A copy of a NUL-terminated text of the library's (null: empty).</summary>
-        internal static byte[] Copy(IntPtr text)
+        /// <summary>A NUL-terminated text of the library's (null: empty).</summary>
+        internal static ReadOnlySpan<byte> View(IntPtr text)
         {
             if (text == IntPtr.Zero)
-                return Array.Empty<byte>();
+                return default;
+#if NET8_0_OR_GREATER
+            return System.Runtime.InteropServices.MemoryMarshal.CreateReadOnlySpanFromNullTerminated((byte*)text);
+#else
             byte* start = (byte*)text;
             int length = 0;
             while (start[length] != 0)
                 length++;
-            return new ReadOnlySpan<byte>(start, length).ToArray();
+            return new ReadOnlySpan<byte>(start, length);
+#endif
         }
 
-        internal static Computer ComputerOf(IntPtr items, int index, Encoding encoding)
+        internal static byte[] Copy(IntPtr text) => View(text).ToArray();
+
+        /// <summary>Copies of every item's texts, made at once: one array holding
+        /// them all, which the computers of one state of a list share.</summary>
+        internal sealed class Snapshot
         {
-            NativeItem* item = ((NativeItem**)items)[index];
-            if (item == null)
-                return new Computer(Array.Empty<byte>(), Array.Empty<byte>(), encoding);
-            return new Computer(Copy(item->Ip), Copy(item->Name), encoding);
+            private readonly byte[] _texts;
+            // Per item: the IP address's start and length, the name's.
+            private readonly int[] _spans;
+            private readonly Computer?[] _computers;
+            private readonly Encoding _encoding;
+
+            internal Snapshot(IntPtr items, int count, Encoding encoding)
+            {
+                _encoding = encoding;
+                _spans = new int[4 * count];
+                _computers = new Computer?[count];
+                int total = 0;
+                for (int i = 0; i < count; i++)
+                {
+                    NativeItem* item = ((NativeItem**)items)[i];
+                    int ip = item == null ? 0 : View(item->Ip).Length;
+                    int name = item == null ? 0 : View(item->Name).Length;
+                    _spans[4 * i] = total;
+                    _spans[4 * i + 1] = ip;
+                    _spans[4 * i + 2] = total + ip;
+                    _spans[4 * i + 3] = name;
+                    total = checked(total + ip + name);
+                }
+                _texts = new byte[total];
+                for (int i = 0; i < count; i++)
+                {
+                    NativeItem* item = ((NativeItem**)items)[i];
+                    if (item == null)
+                        continue;
+                    View(item->Ip).CopyTo(_texts.AsSpan(_spans[4 * i], _spans[4 * i + 1]));
+                    View(item->Name).CopyTo(_texts.AsSpan(_spans[4 * i + 2], _spans[4 * i + 3]));
+                }
+            }
+
+            internal int Count => _computers.Length;
+
+            internal Computer this[int index] => _computers[index] ??= new Computer(
+                new ReadOnlyMemory<byte>(_texts, _spans[4 * index], _spans[4 * index + 1]),
+                new ReadOnlyMemory<byte>(_texts, _spans[4 * index + 2], _spans[4 * index + 3]),
+                _encoding);
         }
     }
 }
