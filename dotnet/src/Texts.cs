@@ -56,6 +56,18 @@ namespace ZelComputerItem
 
         internal static byte[] Copy(IntPtr text) => View(text).ToArray();
 
+        // A text's length: a plain loop, quicker than a call for the short
+        // texts of a list.
+        private static int Length(IntPtr text)
+        {
+            if (text == IntPtr.Zero)
+                return 0;
+            byte* at = (byte*)text;
+            while (*at != 0)
+                at++;
+            return (int)(at - (byte*)text);
+        }
+
         /// <summary>Copies of every item's texts, made at once: one array holding
         /// them all, which the computers of one state of a list share.</summary>
         internal sealed class Snapshot
@@ -71,12 +83,13 @@ namespace ZelComputerItem
                 _encoding = encoding;
                 _spans = new int[4 * count];
                 _computers = new Computer?[count];
+                // Each text's length once, then every text copied by its length.
                 int total = 0;
                 for (int i = 0; i < count; i++)
                 {
                     NativeItem* item = ((NativeItem**)items)[i];
-                    int ip = item == null ? 0 : View(item->Ip).Length;
-                    int name = item == null ? 0 : View(item->Name).Length;
+                    int ip = item == null ? 0 : Length(item->Ip);
+                    int name = item == null ? 0 : Length(item->Name);
                     _spans[4 * i] = total;
                     _spans[4 * i + 1] = ip;
                     _spans[4 * i + 2] = total + ip;
@@ -84,13 +97,18 @@ namespace ZelComputerItem
                     total = checked(total + ip + name);
                 }
                 _texts = new byte[total];
-                for (int i = 0; i < count; i++)
+                fixed (byte* texts = _texts)
+                fixed (int* spans = _spans)
                 {
-                    NativeItem* item = ((NativeItem**)items)[i];
-                    if (item == null)
-                        continue;
-                    View(item->Ip).CopyTo(_texts.AsSpan(_spans[4 * i], _spans[4 * i + 1]));
-                    View(item->Name).CopyTo(_texts.AsSpan(_spans[4 * i + 2], _spans[4 * i + 3]));
+                    for (int i = 0; i < count; i++)
+                    {
+                        NativeItem* item = ((NativeItem**)items)[i];
+                        if (item == null)
+                            continue;
+                        int* at = spans + 4 * i;
+                        Buffer.MemoryCopy((void*)item->Ip, texts + at[0], at[1], at[1]);
+                        Buffer.MemoryCopy((void*)item->Name, texts + at[2], at[3], at[3]);
+                    }
                 }
             }
 

@@ -25,6 +25,7 @@ for folder in one the-second-folder; do
         build build/zip mingw-i686
         cmake --build build/zip --target package >/dev/null
         build build/static linux -DBUILD_SHARED_LIBS=OFF
+        # The UCRT DLLs for the NuGet package, compared inside it.
         build build/ucrt32 mingw-i686-ucrt
         build build/ucrt64 mingw-x86_64-ucrt
         build build/nuget linux -DZEL_BUILD_DOTNET=ON -DZEL_BUILD_PYTHON=OFF -DZEL_BUILD_DOCS=OFF \
@@ -37,7 +38,7 @@ done
 cd "$root/one/build"
 files=$(find . -path '*/_CPack_Packages' -prune -o -type f \( -name '*.so.*' -o -name '*.dll' \
     -o -name '*.lib' -o -name '*.a' -o -name '*.deb' -o -name '*.tar.gz' -o -name '*.zip' -o -name '*.nupkg' \) \
-    -not -path '*/dotnet/*' -print | sort)
+    -not -path '*/dotnet/*' -not -path './ucrt*' -print | sort)
 for kind in '\.so\.' '\.dll$' '\.lib$' '[^l]\.a$' '\.dll\.a$' '\.deb$' '\.tar\.gz$' '\.zip$' '\.nupkg$'; do
     grep -q "$kind" <<<"$files" || { echo "no artifact matching $kind was built" >&2; exit 1; }
 done
