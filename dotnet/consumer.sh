@@ -27,4 +27,21 @@ mkdir -p build/dotnet-wine
 export WINEPREFIX=$PWD/build/dotnet-wine/prefix WINEDEBUG=-all DISPLAY=
 printed=$(cd examples && sh ../cmake/wine-run.sh ../cs_app/win-x86/cs_app.exe | tr -d '\r')
 [ "$printed" = "$(cat tests/consumer/cpp_edit_list.expected)" ] || { echo "under Wine it printed: $printed" >&2; exit 1; }
-echo "a console project on the NuGet package, on Linux and for win-x86 under Wine: ok"
+
+# A .NET Framework project, which reads no runtimes/ folder: the package's
+# .targets puts the DLLs of its PlatformTarget beside the program.
+package=$(ls build/linux/nuget/ZelComputerItem.*.nupkg)
+version=${package##*/ZelComputerItem.}
+version=${version%.nupkg}
+for platform in x86 x64; do
+    out=$PWD/build/dotnet/framework-consumer/$platform
+    dotnet build dotnet/framework-consumer -c Release -nologo -v:q -p:PlatformTarget=$platform \
+        -p:ZelPackageVersion="$version" -p:RestoreAdditionalProjectSources="$PWD/build/linux/nuget" \
+        -p:ArtifactsPath="$out/artifacts" -o "$out/program"
+    want=$([ $platform = x86 ] && echo pei-i386 || echo pei-x86-64)
+    for dll in ZelComputerItem.dll ZelCommon.dll; do
+        objdump -f "$out/program/$dll" | grep -q "file format $want" ||
+            { echo "the .NET Framework $platform program has no $want $dll" >&2; exit 1; }
+    done
+done
+echo "a console project on the NuGet package, on Linux and for win-x86 under Wine; .NET Framework projects for x86 and x64: ok"
