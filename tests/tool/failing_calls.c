@@ -13,7 +13,9 @@
  * write-open (any open or openat for writing), list-open (an open or
  * openat of a name ending in ZEL_SWAP_NAME) or list-read (a read of a
  * file whose name ends so: the C library reads other files first, and so
- * may the heap); ACTION is exchange
+ * may the heap). Before a rename, an A or B written {from} is the name
+ * renamed from (the new file's, relative to the folder renamed in).
+ * ACTION is exchange
  * A B (renameat2 RENAME_EXCHANGE), move A B, link A B (a symbolic link B
  * to A), hardlink A B, or chmod OCTAL A.
  *
@@ -76,8 +78,11 @@ static int step(int number, char words[4][512])
     return words[0][0] != '\0';
 }
 
-static void act(char words[4][512])
+static void act(char words[4][512], const char *path)
 {
+    for (int w = 2; w < 4; ++w)
+        if (strcmp(words[w], "{from}") == 0 && path != NULL)
+            snprintf(words[w], 512, "%s", path);
     int done = -1;
     if (strcmp(words[1], "exchange") == 0)
         done = (int)syscall(SYS_renameat2, AT_FDCWD, words[2], AT_FDCWD, words[3], 2 /* RENAME_EXCHANGE */);
@@ -122,7 +127,7 @@ static void before(const char *call, const char *path, int fd)
         if (!now)
             break;
         ++steps_done;
-        act(words);
+        act(words, path);
     }
     errno = saved;
 }
@@ -248,21 +253,21 @@ static int failed_rename(void)
 
 int rename(const char *from, const char *to)
 {
-    before("rename", NULL, -1);
+    before("rename", from, -1);
     REAL(int, "rename", (const char *, const char *));
     return failing("rename") ? failed_rename() : real(from, to);
 }
 
 int renameat(int from_folder, const char *from, int to_folder, const char *to)
 {
-    before("rename", NULL, -1);
+    before("rename", from, -1);
     REAL(int, "renameat", (int, const char *, int, const char *));
     return failing("rename") ? failed_rename() : real(from_folder, from, to_folder, to);
 }
 
 int renameat2(int from_folder, const char *from, int to_folder, const char *to, unsigned flags)
 {
-    before("rename", NULL, -1);
+    before("rename", from, -1);
     REAL(int, "renameat2", (int, const char *, int, const char *, unsigned));
     return failing("rename") ? failed_rename() : real(from_folder, from, to_folder, to, flags);
 }

@@ -264,15 +264,21 @@ void ListEdit::replace(std::string_view bytes)
     if ((error = keep_permissions(list_, facts_, scratch.file)) != 0)
         throw cannot_write(joined("the new file cannot have its mode and attributes: ",
                                   system_reason(error), "; nothing written"));
-    if ((error = write_all(scratch.file, bytes)) != 0 || (error = sync(scratch.file)) != 0)
+    FileFacts written;
+    if ((error = write_all(scratch.file, bytes)) != 0 || (error = sync(scratch.file)) != 0 ||
+        (error = facts_of(scratch.file, written)) != 0)
         throw cannot_write(system_reason(error));
 
     // Only other programs can change the list under the lock; and the path
-    // must still lead to the folder and the name this edit works in.
+    // must still lead to the folder and the name this edit works in. A
+    // check that cannot be made says why, not that something changed.
     FileFacts named, open_now;
-    if (facts_of(place_, named) != 0 || !same_file(named, facts_) ||
-        facts_of(list_, open_now) != 0 || !same_content(open_now, facts_) ||
-        !still_leads_to(path_, place_))
+    bool leads = false;
+    if ((error = facts_of(place_, named)) == 0 && (error = facts_of(list_, open_now)) == 0)
+        error = still_leads_to(path_, place_, leads);
+    if (error != 0 && !is_missing(error))
+        throw cannot_write(joined(system_reason(error), "; nothing written"));
+    if (error != 0 || !same_file(named, facts_) || !same_content(open_now, facts_) || !leads)
         throw cannot_write("changed while editing; nothing written");
     {
         HoldStops hold;
@@ -287,6 +293,14 @@ void ListEdit::replace(std::string_view bytes)
     if (error != 0)
         throw cannot_write(system_reason(error));
     sync_folder(place_);
+    // Whoever owns the folder could have put another file under the new
+    // file's name before the rename: the edit is done only if the list's
+    // name now leads to the very file written.
+    FileFacts now;
+    if ((error = facts_of(place_, now)) != 0 && !is_missing(error))
+        throw cannot_write(joined(system_reason(error), "; the new list is not known to be in place"));
+    if (error != 0 || !same_file(now, written))
+        throw cannot_write("changed while editing; another file than the one written is in its place");
 }
 
 } // namespace zelcomputers

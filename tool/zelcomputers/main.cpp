@@ -201,6 +201,7 @@ int flushed(int status)
 int main(int argc, char **argv)
 {
     using namespace zelcomputers;
+    prepare_process();
     set_binary(stdout);
     set_binary(stderr);
     int status;

@@ -12,6 +12,15 @@
 
 namespace zelcomputers {
 
+// First thing in main (POSIX): each of descriptors 0, 1 and 2 that is
+// closed is opened on /dev/null, so that no file the tool opens becomes
+// a standard stream; the way that stream is not used (standard input for
+// writing, output and error for reading), so a read or write of it still
+// fails as it did on the closed one. And a write past the file-size limit
+// fails with EFBIG instead of ending the tool with SIGXFSZ. Ends the
+// process with status 2 when /dev/null cannot be had.
+void prepare_process();
+
 // A path from the command line: on Windows its bytes are in the ANSI code
 // page, as the C runtime's main receives them.
 std::filesystem::path system_path(const std::string &path);
@@ -101,8 +110,10 @@ struct ListPlace {
 int locate(const std::filesystem::path &path, ListPlace &place);
 
 // Whether path, resolved again, still leads to place's folder and name:
-// only compared, never used to open anything.
-bool still_leads_to(const std::filesystem::path &path, const ListPlace &place);
+// only compared, never used to open anything. A path that no longer
+// resolves (a folder on it moved or gone) does not lead there; any other
+// failure of the resolution (out of descriptors, say) is its error.
+int still_leads_to(const std::filesystem::path &path, const ListPlace &place, bool &leads);
 
 // The facts of what place names now, without following a link. Names
 // that are devices whatever the folder (Windows' NUL, CON, \\.\...)

@@ -266,6 +266,18 @@ int OpenFile::close()
     return ::close(static_cast<int>(release())) == 0 ? 0 : errno;
 }
 
+void prepare_process()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        // The lowest free descriptor: this one, as the lower ones are open.
+        if (open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY) != fd)
+            _exit(trouble);
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 std::filesystem::path system_path(const std::string &path)
 {
     return std::filesystem::path(path);
@@ -316,14 +328,17 @@ int locate(const fs::path &path, ListPlace &place)
     return resolve(path, place);
 }
 
-bool still_leads_to(const fs::path &path, const ListPlace &place)
+int still_leads_to(const fs::path &path, const ListPlace &place, bool &leads)
 {
+    leads = false;
     ListPlace again;
+    if (const int error = resolve(path, again))
+        return error == ENOENT || error == ENOTDIR || error == ELOOP ? 0 : error;
     struct stat now, held;
-    return resolve(path, again) == 0 && again.name == place.name &&
-           fstat(descriptor_of(again.folder), &now) == 0 &&
-           fstat(descriptor_of(place.folder), &held) == 0 && now.st_dev == held.st_dev &&
-           now.st_ino == held.st_ino;
+    if (fstat(descriptor_of(again.folder), &now) != 0 || fstat(descriptor_of(place.folder), &held) != 0)
+        return errno;
+    leads = again.name == place.name && now.st_dev == held.st_dev && now.st_ino == held.st_ino;
+    return 0;
 }
 
 int facts_of(const ListPlace &place, FileFacts &facts)

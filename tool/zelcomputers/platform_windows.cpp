@@ -158,6 +158,12 @@ std::FILE *scratch_stream()
     return stream;
 }
 
+// The files of an edit are handles, never the C runtime's descriptors,
+// and Windows has no file-size signal.
+void prepare_process()
+{
+}
+
 void set_binary(std::FILE *stream)
 {
     _setmode(_fileno(stream), _O_BINARY);
@@ -251,14 +257,20 @@ int locate(const fs::path &path, ListPlace &place)
     return 0;
 }
 
-bool still_leads_to(const fs::path &path, const ListPlace &place)
+int still_leads_to(const fs::path &path, const ListPlace &place, bool &leads)
 {
+    leads = false;
     ListPlace again;
+    if (const int error = locate(path, again))
+        return is_missing(error) || error == ERROR_DIRECTORY ? 0 : error;
     std::uint64_t volume[2] = {}, index[2] = {};
-    return locate(path, again) == 0 && same_text(again.name.native(), place.name.native()) &&
-           identity(handle_of(again.folder), volume[0], index[0]) == 0 &&
-           identity(handle_of(place.folder), volume[1], index[1]) == 0 && volume[0] == volume[1] &&
-           index[0] == index[1];
+    if (const int error = identity(handle_of(again.folder), volume[0], index[0]))
+        return error;
+    if (const int error = identity(handle_of(place.folder), volume[1], index[1]))
+        return error;
+    leads = same_text(again.name.native(), place.name.native()) && volume[0] == volume[1] &&
+            index[0] == index[1];
+    return 0;
 }
 
 int facts_of(const ListPlace &place, FileFacts &facts)
