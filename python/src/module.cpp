@@ -117,7 +117,9 @@ void bind_computer_list(py::module_ &m)
              "Writes the list as its file holds it: each computer's IP address, a TAB,\n"
              "its name and an LF. A path (str, bytes, os.PathLike) is made or emptied\n"
              "first; any other object gets the bytes through its write method (a binary\n"
-             "file, io.BytesIO). OSError, with errno and filename, when it cannot be.")
+             "file, io.BytesIO), called again with the rest while it takes fewer than it\n"
+             "is given. OSError, with errno and filename, when it cannot be, and when\n"
+             "the object's write takes none.")
         .def("__bytes__",
              [](const zel::ComputerList &list) { return py::bytes(zelpy::file_bytes(list.view())); },
              "bytes(self): the bytes write writes.");

@@ -140,10 +140,37 @@ std::string file_bytes(const zel::ComputerView &computers)
     return std::string(memory.bytes, memory.size);
 }
 
+// A writer may take part of what it is given (a raw file, a pipe, a
+// socket): it is given the rest until it has taken all. One that takes
+// nothing would be given the same bytes for ever. A count it does not give
+// (a write method that returns None) means it took them all.
+void write_all_to(py::handle writer, const std::string &bytes)
+{
+    const py::object view = py::memoryview(py::bytes(bytes));
+    const py::object write = writer.attr("write");
+    for (std::size_t done = 0; done < bytes.size();) {
+        const py::object taken = write(view[py::slice(static_cast<py::ssize_t>(done),
+                                                      static_cast<py::ssize_t>(bytes.size()), 1)]);
+        if (taken.is_none())
+            return;
+        const auto count = taken.cast<py::ssize_t>();
+        if (count <= 0 || static_cast<std::size_t>(count) > bytes.size() - done) {
+            const std::string why =
+                count == 0 ? "the writer took none of the " + std::to_string(bytes.size() - done) +
+                                 " bytes it was given"
+                           : "the writer's write returned " + std::to_string(count) + " for " +
+                                 std::to_string(bytes.size() - done) + " bytes";
+            PyErr_SetString(PyExc_OSError, why.c_str());
+            throw py::error_already_set();
+        }
+        done += static_cast<std::size_t>(count);
+    }
+}
+
 void write_to(const zel::ComputerView &computers, py::handle target)
 {
     if (!is_path(target)) {
-        target.attr("write")(py::bytes(file_bytes(computers)));
+        write_all_to(target, file_bytes(computers));
         return;
     }
     const std::filesystem::path path = path_of(target);

@@ -146,3 +146,32 @@ def test_write_errors(tmp_path):
     with pytest.raises(OSError) as failure:
         computers.write("/dev/full")
     assert failure.value.errno == 28  # ENOSPC
+
+
+class _Taking:
+    """A writer that takes at most `most` bytes a call (none when 0)."""
+
+    def __init__(self, most):
+        self.most, self.got, self.calls = most, b"", 0
+
+    def write(self, data):
+        self.calls += 1
+        taken = bytes(data[: self.most])
+        self.got += taken
+        return len(taken)
+
+
+def test_write_gives_a_writer_the_rest_until_it_has_taken_all():
+    computers = zel.read_bytes(SAMPLE)
+    writer = _Taking(5)
+    computers.write(writer)
+    assert writer.got == bytes(computers)
+    assert writer.calls == -(-len(bytes(computers)) // 5)
+
+
+def test_write_to_a_writer_that_takes_nothing_raises_oserror():
+    computers = zel.read_bytes(SAMPLE)
+    writer = _Taking(0)
+    with pytest.raises(OSError, match="took none"):
+        computers.write(writer)
+    assert writer.calls == 1
