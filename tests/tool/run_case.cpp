@@ -595,6 +595,12 @@ std::string reason_to_skip(const Run &run)
     if (run.c.has("prepare") || run.c.has("swap"))
         return "Linux only (prepare or swap)";
 #endif
+    const bool no_acls = std::getenv("ZEL_TOOL_NO_ACLS") != nullptr && std::string(std::getenv("ZEL_TOOL_NO_ACLS")) == "1";
+    if (no_acls && !run.wants("without-libacl") &&
+        (run.wants("xattr") || run.wants("acl") || run.wants("folder-default-acl")))
+        return "the tool was built without libacl: it copies no ACLs or extended attributes";
+    if (!no_acls && run.wants("without-libacl"))
+        return "for a tool built without libacl";
     const bool needs_root = run.wants("as-nobody") || run.wants("device") || run.wants("nobodys-file") ||
                             run.wants("as-root");
     if (needs_root && !running_as_root())

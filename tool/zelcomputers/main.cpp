@@ -175,6 +175,9 @@ int run(const Request &request)
         return done;
     case Command::version:
         std::puts("zelcomputers " ZELCOMPUTERS_VERSION);
+        if (!copies_acls())
+            std::puts("built without libacl and libattr: it refuses to edit a list with an ACL "
+                      "or extended attributes");
         return done;
     case Command::list: return run_list(request);
     case Command::find: return run_find(request);

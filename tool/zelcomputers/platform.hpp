@@ -21,6 +21,11 @@ namespace zelcomputers {
 // process with status 2 when /dev/null cannot be had.
 void prepare_process();
 
+// Whether an edit gives the new file the list's ACL and extended
+// attributes: not on Linux without libacl and libattr, where an edit of a
+// list that has any is refused ("Operation not supported").
+bool copies_acls();
+
 // A path from the command line: on Windows its bytes are in the ANSI code
 // page, as the C runtime's main receives them.
 std::filesystem::path system_path(const std::string &path);

@@ -213,41 +213,18 @@ int copy_permissions(int from, int to)
     return 0;
 }
 #elif defined(__linux__)
-// Without libacl and libattr (some cross builds): every extended
-// attribute, the ACL among them, and no ACL where the original has none.
+// Built without libacl and libattr: a list with an ACL or extended
+// attributes, or a new file that the folder gives some (a default ACL),
+// is not edited, rather than rewritten with other permissions.
 int copy_permissions(int from, int to)
 {
-    constexpr const char *acl = "system.posix_acl_access";
-    const ssize_t listed = flistxattr(from, nullptr, 0);
-    if (listed < 0)
-        return errno == ENOTSUP ? 0 : errno;
-    std::vector<char> names(static_cast<std::size_t>(listed));
-    const ssize_t length = flistxattr(from, names.data(), names.size());
-    if (length < 0)
-        return errno;
-    bool has_acl = false;
-    std::vector<char> value, present;
-    for (std::size_t at = 0; at < static_cast<std::size_t>(length);) {
-        const char *name = names.data() + at;
-        at += std::strlen(name) + 1;
-        has_acl = has_acl || std::strcmp(name, acl) == 0;
-        const ssize_t size = fgetxattr(from, name, nullptr, 0);
-        if (size < 0)
+    for (const int fd : {from, to}) {
+        const ssize_t listed = flistxattr(fd, nullptr, 0);
+        if (listed < 0 && errno != ENOTSUP)
             return errno;
-        value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = fgetxattr(from, name, value.data(), value.size());
-        if (got < 0)
-            return errno;
-        value.resize(static_cast<std::size_t>(got));
-        present.resize(value.size());
-        // A label the new file has already need not be set.
-        if (fgetxattr(to, name, present.data(), present.size()) == got && present == value)
-            continue;
-        if (fsetxattr(to, name, value.data(), value.size(), 0) != 0)
-            return errno;
+        if (listed > 0)
+            return ENOTSUP;
     }
-    if (!has_acl && fremovexattr(to, acl) != 0 && errno != ENODATA && errno != ENOTSUP)
-        return errno;
     return 0;
 }
 #else
@@ -276,6 +253,15 @@ void prepare_process()
             _exit(trouble);
     }
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool copies_acls()
+{
+#ifdef ZELCOMPUTERS_LIBACL
+    return true;
+#else
+    return false;
+#endif
 }
 
 std::filesystem::path system_path(const std::string &path)

@@ -164,6 +164,11 @@ void prepare_process()
 {
 }
 
+bool copies_acls()
+{
+    return true;
+}
+
 void set_binary(std::FILE *stream)
 {
     _setmode(_fileno(stream), _O_BINARY);
