@@ -17,6 +17,7 @@
 #include "failure.hpp"
 #include "file_edit.hpp"
 #include "formats.hpp"
+#include "file_transaction.hpp"
 #include "platform.hpp"
 #include "input.hpp"
 #include "list_file.hpp"
@@ -163,7 +164,7 @@ int run(const Request &request)
         return done;
     case Command::version:
         std::puts("zelcomputers " ZELCOMPUTERS_VERSION);
-        if (!copies_acls())
+        if (!zel::file::copies_acls())
             std::puts("built without libacl and libattr: it refuses to edit a list with an ACL "
                       "or extended attributes");
         return done;

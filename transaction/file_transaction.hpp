@@ -1,0 +1,126 @@
+// A file replaced whole or not at all: the one mechanism by which the
+// tool's edits, the Python module's write(path) and the C++ interface's
+// write(path) change a file. It knows nothing of lists; its callers decide
+// what the new bytes are.
+//
+// The states of a transaction and the calls that move it on:
+//
+//    FileTransaction(path, options)
+//      resolve the path once: the folder opened, links followed from the
+//      folder that holds each, the name in the last folder; from here on
+//      every step goes through that folder and the file opened, never
+//      through the path again
+//      lock (waiting up to wait_seconds), open the file or create it,
+//      refuse what is not a regular file of one link that may be written;
+//      a file created here is registered for removal
+//            |
+//            v           (any failure: Failure, nothing changed)
+//      [open]  -- read() gives its bytes --
+//            |
+//            | commit(bytes)    (destructor, or a failure in commit:
+//            v                   rolled back: the new file and a file
+//      new file made in the      created here removed, the file as it
+//      folder, registered for    was; a stop, exit() likewise)
+//      removal on a stop or
+//      exit(); owner and group, ACL, extended attributes and mode copied
+//      once; written, synced; checked: the name still leads to the file
+//      locked, unchanged, and the path to the folder held; renamed over
+//      the file, the folder synced; the name now leads to the very file
+//      written
+//            |
+//            v
+//      [committed]  (the new file forgotten: it is the file now)
+//
+// Every failure names what could not be done to which file (the label the
+// caller gives) and why, and leaves the file as it was.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "file_system.hpp"
+
+namespace zel::file {
+
+// What went wrong, for a caller that acts on it.
+enum class Trouble {
+    system,       // the system's error: code says which
+    not_regular,  // a folder, FIFO, device, socket
+    refused,      // several hard links, read-only, a link to nothing
+    locked,       // another transaction held the lock until wait_seconds ran out
+    changed,      // changed under the transaction, or the rename put another file in place
+};
+
+class Failure : public std::runtime_error {
+public:
+    Failure(Trouble what, int error, const std::string &message)
+        : std::runtime_error(message), trouble(what), code(error)
+    {
+    }
+    Trouble trouble;
+    int code; // errno (Windows: GetLastError) for Trouble::system, else 0
+    // Whether code is errno's (POSIX) rather than the Windows API's.
+    static constexpr bool posix_codes =
+#ifdef _WIN32
+        false;
+#else
+        true;
+#endif
+};
+
+struct Options {
+    std::string label;       // the file as messages name it
+    double wait_seconds = 0; // for another transaction's lock
+    bool create = false;     // a missing file is created (mode 0666 less the umask)
+    // For a lock held too long: who holds it, and where the wait is set.
+    std::string lock_holder = "another program";
+    std::string wait_hint;
+};
+
+class FileTransaction {
+public:
+    FileTransaction(const std::filesystem::path &path, Options options);
+    ~FileTransaction(); // rolls back unless committed
+    FileTransaction(const FileTransaction &) = delete;
+    FileTransaction &operator=(const FileTransaction &) = delete;
+
+    // Up to size bytes of the file, 0 at its end.
+    std::size_t read(char *buffer, std::size_t size);
+    bool created() const { return created_; }
+    // Replaces the file with bytes, as the picture above says.
+    void commit(std::string_view bytes);
+
+private:
+    void open_and_lock();
+    FileFacts open_once();
+    FileFacts editable_facts(const OpenFile &file);
+    void remove_made_file();
+    [[noreturn]] void fail(Trouble trouble, int code, const char *what, std::string_view why) const;
+
+    Options options_;
+    std::filesystem::path path_; // as given, for checking that it still leads to place_
+    Place place_;
+    OpenFile file_;
+    EditLock lock_;
+    FileFacts facts_; // of the file as opened
+    FileFacts made_;  // of the file this transaction created, if it did
+    bool created_ = false;
+    bool committed_ = false;
+    std::optional<Registered> made_registered_;
+};
+
+// The whole of a write in one call, for faces that replace a file with
+// bytes they have: a transaction that creates a missing file, commits and
+// ends.
+void replace_file(const std::filesystem::path &path, std::string_view bytes, Options options);
+
+// Whether a transaction gives the new file the old one's ACL and extended
+// attributes: not on Linux without libacl and libattr, where a file that
+// has any is refused ("Operation not supported").
+bool copies_acls();
+
+} // namespace zel::file
