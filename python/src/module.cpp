@@ -115,8 +115,14 @@ void bind_computer_list(py::module_ &m)
              py::arg("path_or_file"),
              "write(path_or_file) -> None\n\n"
              "Writes the list as its file holds it: each computer's IP address, a TAB,\n"
-             "its name and an LF. A path (str, bytes, os.PathLike) is made or emptied\n"
-             "first; any other object gets the bytes through its write method (a binary\n"
+             "its name and an LF. A path (str, bytes, os.PathLike) is replaced as the\n"
+             "zelcomputers tool replaces a list: a new file in the same folder, with the\n"
+             "old one's owner, mode, ACL and extended attributes, flushed, synced and\n"
+             "renamed over it, after waiting up to 10 s for another edit's lock; on any\n"
+             "failure the old file is as it was and no new file is left. A missing file\n"
+             "is made; a FIFO or device is written to as it is. A file with several hard\n"
+             "links, a read-only one or a link to nothing is refused. Any other object\n"
+             "gets the bytes through its write method (a binary\n"
              "file, io.BytesIO), called again with the rest while it takes fewer than it\n"
              "is given. OSError, with errno and filename, when it cannot be, and when\n"
              "the object's write takes none.")

@@ -1,7 +1,10 @@
 #include "sources.hpp"
 
+#include "file_transaction.hpp"
+
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,6 +170,29 @@ void write_all_to(py::handle writer, const std::string &bytes)
     }
 }
 
+namespace {
+
+// How long write(path) waits for another edit of the file (the tool's
+// default --wait).
+constexpr double replace_wait_seconds = 10;
+
+// A FIFO, a device or a folder has no file to replace: it is written to as
+// open() would (a folder refuses: IsADirectoryError).
+void write_in_place(const std::filesystem::path &path, const std::string &bytes, py::handle target)
+{
+    File stream{std::fopen(path.c_str(), "wb")};
+    if (!stream)
+        raise_os_error(errno, target);
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stream.get()) != bytes.size() ||
+        std::fflush(stream.get()) != 0)
+        raise_os_error(errno != 0 ? errno : EIO, target);
+    if (std::fclose(stream.release()) != 0)
+        raise_os_error(errno != 0 ? errno : EIO, target);
+}
+
+} // namespace
+
 void write_to(const zel::ComputerView &computers, py::handle target)
 {
     if (!is_path(target)) {
@@ -174,13 +200,32 @@ void write_to(const zel::ComputerView &computers, py::handle target)
         return;
     }
     const std::filesystem::path path = path_of(target);
-    File stream{std::fopen(path.c_str(), "wb")};
-    if (!stream)
-        raise_os_error(errno, target);
-    naming_the_file(target, [&] { computers.write(stream.get()); });
-    errno = 0;
-    if (std::fclose(stream.release()) != 0)
-        raise_os_error(errno != 0 ? errno : EIO, target);
+    const std::string bytes = file_bytes(computers);
+    zel::file::Options options;
+    options.label = path.string();
+    options.wait_seconds = replace_wait_seconds;
+    options.lock_holder = "another edit";
+    std::optional<zel::file::Failure> failed;
+    {
+        py::gil_scoped_release unlocked;
+        try {
+            zel::file::replace_file(path, bytes, options);
+        } catch (const zel::file::Failure &failure) {
+            failed = failure;
+        }
+    }
+    if (!failed)
+        return;
+    if (failed->trouble == zel::file::Trouble::not_regular) {
+        write_in_place(path, bytes, target);
+        return;
+    }
+    // OSError(errno, strerror, filename): the subclass from the code, the
+    // transaction's words; no errno where no system call failed.
+    const py::object code = failed->code != 0 ? py::object(py::int_(failed->code)) : py::object(py::none());
+    PyErr_SetObject(PyExc_OSError,
+                    py::make_tuple(code, py::str(failed->what()), target).ptr());
+    throw py::error_already_set();
 }
 
 } // namespace zelpy
