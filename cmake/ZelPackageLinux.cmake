@@ -64,12 +64,17 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzelcomputeritem-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libzelcomputeritem1 (= ${zel_deb_version})")
+# The file transaction's static library links libacl and libattr by name.
+if(ZEL_HAVE_LIBACL)
+    string(APPEND CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS ", libacl1-dev, libattr1-dev")
+endif()
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "lists of computers read from IP address and name files - development files
 ${zel_deb_about}
 
-This package holds the C headers, the link-time files, the CMake package
-ZelComputerItem, the pkg-config file zelcomputeritem, the section 3
-manual pages and the HTML reference.")
+This package holds the C headers, the C++ header, the link-time files,
+the file transaction's static library (for the C++ interface's
+write(path)), the CMake package ZelComputerItem, the pkg-config file
+zelcomputeritem, the section 3 manual pages and the HTML reference.")
 
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME zelcomputers)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)

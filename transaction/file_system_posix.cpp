@@ -241,7 +241,7 @@ int OpenFile::close()
     return ::close(static_cast<int>(release())) == 0 ? 0 : errno;
 }
 
-bool copies_acls()
+bool copies_acls() noexcept
 {
 #ifdef ZEL_FILE_LIBACL
     return true;

@@ -125,7 +125,7 @@ int OpenFile::close()
     return closed_well ? 0 : last_error();
 }
 
-bool copies_acls()
+bool copies_acls() noexcept
 {
     return true;
 }

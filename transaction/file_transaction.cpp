@@ -54,6 +54,23 @@ std::string seconds(double value)
     return text;
 }
 
+std::error_code error_code_for(Trouble trouble, int code)
+{
+    switch (trouble) {
+    case Trouble::system:
+#ifdef _WIN32
+        return {code, std::system_category()};
+#else
+        return {code, std::generic_category()};
+#endif
+    case Trouble::not_regular: return std::make_error_code(std::errc::invalid_argument);
+    case Trouble::refused: return std::make_error_code(std::errc::operation_not_permitted);
+    case Trouble::locked:
+    case Trouble::changed: break;
+    }
+    return std::make_error_code(std::errc::resource_unavailable_try_again);
+}
+
 // The new file, removed from the folder unless it has become the file.
 struct NewFile {
     const Place &place;
@@ -74,7 +91,7 @@ struct NewFile {
 
 void FileTransaction::fail(Trouble trouble, int code, const char *what, std::string_view why) const
 {
-    throw Failure(trouble, code,
+    throw Failure(trouble, error_code_for(trouble, code),
                   std::string("cannot ") + what + " " + in_quotes(options_.label) + ": " + std::string(why));
 }
 

@@ -1,7 +1,7 @@
-// A file replaced whole or not at all: the one mechanism by which the
-// tool's edits, the Python module's write(path) and the C++ interface's
-// write(path) change a file. It knows nothing of lists; its callers decide
-// what the new bytes are.
+// A file transaction, step by step, for a caller that reads the file
+// first (the tool's edits); replace_file (ZelFileTransaction.hpp) is one
+// for a caller that has the bytes. It knows nothing of lists; its callers
+// decide what the new bytes are.
 //
 // The states of a transaction and the calls that move it on:
 //
@@ -38,48 +38,13 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "ZelFileTransaction.hpp"
 #include "file_system.hpp"
 
 namespace zel::file {
-
-// What went wrong, for a caller that acts on it.
-enum class Trouble {
-    system,       // the system's error: code says which
-    not_regular,  // a folder, FIFO, device, socket
-    refused,      // several hard links, read-only, a link to nothing
-    locked,       // another transaction held the lock until wait_seconds ran out
-    changed,      // changed under the transaction, or the rename put another file in place
-};
-
-class Failure : public std::runtime_error {
-public:
-    Failure(Trouble what, int error, const std::string &message)
-        : std::runtime_error(message), trouble(what), code(error)
-    {
-    }
-    Trouble trouble;
-    int code; // errno (Windows: GetLastError) for Trouble::system, else 0
-    // Whether code is errno's (POSIX) rather than the Windows API's.
-    static constexpr bool posix_codes =
-#ifdef _WIN32
-        false;
-#else
-        true;
-#endif
-};
-
-struct Options {
-    std::string label;       // the file as messages name it
-    double wait_seconds = 0; // for another transaction's lock
-    bool create = false;     // a missing file is created (mode 0666 less the umask)
-    // For a lock held too long: who holds it, and where the wait is set.
-    std::string lock_holder = "another program";
-    std::string wait_hint;
-};
 
 class FileTransaction {
 public:
@@ -112,15 +77,5 @@ private:
     bool committed_ = false;
     std::optional<Registered> made_registered_;
 };
-
-// The whole of a write in one call, for faces that replace a file with
-// bytes they have: a transaction that creates a missing file, commits and
-// ends.
-void replace_file(const std::filesystem::path &path, std::string_view bytes, Options options);
-
-// Whether a transaction gives the new file the old one's ACL and extended
-// attributes: not on Linux without libacl and libattr, where a file that
-// has any is refused ("Operation not supported").
-bool copies_acls();
 
 } // namespace zel::file

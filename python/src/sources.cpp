@@ -1,6 +1,6 @@
 #include "sources.hpp"
 
-#include "file_transaction.hpp"
+#include "ZelFileTransaction.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -268,7 +268,9 @@ void write_to(const zel::ComputerView &computers, py::handle target)
     }
     // OSError(errno, strerror, filename): the subclass from the code, the
     // transaction's words; no errno where no system call failed.
-    const py::object code = failed->code != 0 ? py::object(py::int_(failed->code)) : py::object(py::none());
+    const py::object code = failed->trouble == zel::file::Trouble::system
+                                ? py::object(py::int_(failed->code().value()))
+                                : py::object(py::none());
     PyErr_SetObject(PyExc_OSError,
                     py::make_tuple(code, py::str(failed->what()), target).ptr());
     throw py::error_already_set();
