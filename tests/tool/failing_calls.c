@@ -19,7 +19,8 @@
  * may the heap); ACTION is exchange
  * A B (renameat2 RENAME_EXCHANGE), move A B, link A B (a symbolic link B
  * to A), hardlink A B, chmod OCTAL A, move-in A (A moved to the very name
- * the call is about to open), move-out A (that name moved back to A),
+ * the call is about to open, taken from the current folder: a name in a
+ * folder the tool opened there), move-out A (that name moved back to A),
  * signal TERM (or INT, HUP: sent to the tool itself), or other-device A
  * (from then on, fstat of a descriptor opened at A afterwards gives
  * another device, as if A were swapped for a folder of the same inode
@@ -86,8 +87,8 @@ static int step(int number, char words[4][512])
     return words[0][0] != '\0';
 }
 
-static char moved_in[4096];   /* the name move-in moved to */
-static dev_t other_device;    /* other-device: A's device and inode */
+static char moved_in[4096]; /* the name move-in moved to */
+static dev_t other_device;  /* other-device: A's device and inode */
 static ino_t other_inode;
 static int other_device_set;
 
@@ -172,7 +173,8 @@ static int writes(int flags)
 /* Descriptors opened at other-device's A after that step. */
 static char on_other_device[4096];
 
-/* An open for writing must have given a regular file. */
+/* Notes a descriptor of other-device's A; and an open for writing must
+ * have given a regular file. */
 static int checked(int fd, int flags)
 {
     struct stat status;
