@@ -60,6 +60,7 @@ private:
 
 struct Options {
     std::string label;       /* the file as messages name it */
+    std::string kind = "file"; /* what it is, as messages name it ("list") */
     double wait_seconds = 0; /* for another edit's lock */
     bool create = false;     /* a missing file is made, mode 0666 less the umask */
     /* For a lock held too long: who holds it, and where the wait is set. */

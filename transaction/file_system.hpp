@@ -166,8 +166,9 @@ int keep_permissions(const OpenFile &original, const FileFacts &facts, const Ope
 int replace(const Place &place, OpenFile &scratch, const std::filesystem::path &scratch_name,
             OpenFile &list);
 int remove_file(const Place &place, const std::filesystem::path &name);
-// The rename reaches the disk with its folder (POSIX).
-void sync_folder(const Place &place);
+// The rename reaches the disk with its folder (POSIX); a folder the user
+// may not read is not synced.
+int sync_folder(const Place &place);
 
 // A file that a stop or exit() removes while it is registered: a
 // transaction's new file, and a file it created. It registers when made

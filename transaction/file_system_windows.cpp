@@ -459,8 +459,9 @@ int remove_file(const Place &, const fs::path &name)
     return DeleteFileW(name.c_str()) ? 0 : last_error();
 }
 
-void sync_folder(const Place &)
+int sync_folder(const Place &)
 {
+    return 0;
 }
 
 namespace {

@@ -277,17 +277,22 @@ void FileTransaction::commit(std::string_view bytes)
     }
     if (error != 0)
         cannot_write(Trouble::system, error, system_reason(error));
-    sync_folder(place_);
+    const int synced = sync_folder(place_);
     // Whoever owns the folder could have put another file under the new
     // file's name before the rename: the write is done only if the name
     // now leads to the very file written.
     FileFacts now;
     if ((error = facts_of(place_, now)) != 0 && !is_missing(error))
         cannot_write(Trouble::system, error,
-                     system_reason(error) + "; the new file is not known to be in place");
+                     system_reason(error) + "; the new " + options_.kind + " is not known to be in place");
     if (error != 0 || !same_file(now, written))
         cannot_write(Trouble::changed, 0,
                      "changed while editing; another file than the one written is in its place");
+    // The file is replaced, but the rename may not survive a crash.
+    if (synced != 0)
+        cannot_write(Trouble::system, synced,
+                     "the new " + options_.kind + " is in place, but its folder cannot be synced: " +
+                         system_reason(synced));
 }
 
 void replace_file(const fs::path &path, std::string_view bytes, Options options)

@@ -26,6 +26,7 @@ ListEdit::ListEdit(const std::string &path, double wait_seconds, bool create, bo
     input_.label = path;
     zel::file::Options options;
     options.label = path;
+    options.kind = "list";
     options.wait_seconds = wait_seconds;
     options.create = create;
     options.lock_holder = "another zelcomputers";
