@@ -3,7 +3,9 @@
  * ZEL_FAIL=fsync or rename makes that call fail with EIO (rename: rename,
  * renameat and renameat2); ZEL_FAIL=folder-fsync makes an fsync of a
  * folder after a rename fail so; ZEL_FAIL=acl makes an fsetxattr of an
- * ACL (system.posix_acl_access) fail so; ZEL_FAIL=stall-fsync makes fsync
+ * ACL (system.posix_acl_access) fail so; ZEL_FAIL=emfile makes every open
+ * after the first fsync fail with EMFILE, as when the process is out of
+ * descriptors; ZEL_FAIL=stall-fsync makes fsync
  * wait ZEL_STALL_SECONDS (or 30 s) first, so that a signal or another
  * program finds the tool midway through an edit.
  *
@@ -180,9 +182,16 @@ static char on_other_device[4096];
 
 /* Notes a descriptor of other-device's A; and an open for writing must
  * have given a regular file. */
+static int synced; /* an fsync was called */
+
 static int checked(int fd, int flags)
 {
     struct stat status;
+    if (fd >= 0 && synced && failing("emfile")) {
+        close(fd);
+        errno = EMFILE;
+        return -1;
+    }
     if (fd >= 0 && fd < (int)sizeof on_other_device) {
         on_other_device[fd] = 0;
         on_other_device[fd] = other_device_set && fstat(fd, &status) == 0 &&
@@ -285,6 +294,7 @@ int fsync(int fd)
 {
     before("fsync", NULL, fd);
     REAL(int, "fsync", (int));
+    synced = 1;
     struct stat status;
     if (failing("folder-fsync") && renamed && fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
         errno = EIO;

@@ -199,7 +199,6 @@ struct Spawn {
     bool stdout_full = false;
     bool stdout_closed = false;
     bool std_closed = false;   // descriptors 0, 1 and 2 all closed (POSIX)
-    long open_files_limit = -1; // RLIMIT_NOFILE (POSIX)
     bool as_nobody = false;
     long file_size_limit = -1;
     std::vector<std::string> environment; // NAME=VALUE, added
@@ -419,13 +418,6 @@ Child start(const Spawn &spawn)
                                static_cast<rlim_t>(spawn.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        if (spawn.open_files_limit >= 0) {
-            // Only the tool's own descriptors count against the limit.
-            close_range(3, ~0U, 0);
-            const rlimit limit{static_cast<rlim_t>(spawn.open_files_limit),
-                               static_cast<rlim_t>(spawn.open_files_limit)};
-            setrlimit(RLIMIT_NOFILE, &limit);
-        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -586,7 +578,7 @@ std::string reason_to_skip(const Run &run)
     if (run.wants("windows-only") || run.wants("windows-acl") || run.wants("move-folder-while-waiting"))
         return "Windows only";
 #else
-    for (const char *word : {"stdout-full", "stdout-closed", "std-closed", "nofile", "fsize", "mode", "read-only-folder", "symlink",
+    for (const char *word : {"stdout-full", "stdout-closed", "std-closed", "fsize", "mode", "read-only-folder", "symlink",
                              "fifo", "device", "socket", "as-nobody", "fail", "signal", "umask", "xattr", "acl",
                              "posix-only", "change-midway", "nobodys-file", "folder-default-acl", "in-dir",
                              "unchanged-inode", "ignore-hup"})
@@ -775,8 +767,6 @@ Spawn spawn_for(const Run &run, Scene &scene)
     spawn.stdout_full = run.wants("stdout-full");
     spawn.stdout_closed = run.wants("stdout-closed");
     spawn.std_closed = run.wants("std-closed");
-    if (run.wants("nofile"))
-        spawn.open_files_limit = std::stol(run.setting("nofile"));
     spawn.as_nobody = scene.as_nobody;
     if (run.wants("in-dir"))
         spawn.cwd = scene.dir;
