@@ -185,6 +185,14 @@ void bind_flat_image(py::module_ &m)
                                {static_cast<py::ssize_t>(image.size())}, {py::ssize_t{1}}, true);
     });
     zelpy::guard_buffer(cls, typeid(zel::FlatImage), kImage);
+    cls.def("view",
+            [](py::handle self) {
+                zelpy::owner_of<zel::FlatImage>(self, kImage);
+                return py::memoryview(py::reinterpret_borrow<py::object>(self));
+            },
+            "view(self)\n--\n\n"
+            "memoryview(self): the image's bytes, read-only, under a name type checkers\n"
+            "know (their stubs of memoryview take only the standard library's buffers).");
 }
 
 } // namespace
