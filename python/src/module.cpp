@@ -6,6 +6,7 @@
 #include "views.hpp"
 
 #include "ZelComputerItem.hpp"
+#include "ZelComputerItemVersion.h"
 
 #include <pybind11/pybind11.h>
 
@@ -249,4 +250,5 @@ PYBIND11_MODULE(_core, m)
     m.attr("MAX_LIST_ITEMS") = ZEL_MAX_LIST_ITEMS;
     m.attr("MAX_LINE_BYTES") = ZEL_MAX_LINE_BYTES;
     m.attr("MAX_FILE_BYTES") = zel::max_list_file_bytes;
+    m.attr("__version__") = ZEL_COMPUTERITEM_VERSION_STRING;
 }

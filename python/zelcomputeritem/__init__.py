@@ -39,7 +39,8 @@ Threads. The GIL is released while the library reads a file; a list is
 not to be edited by one thread while another uses it.
 
 The contents: read, read_bytes, ComputerList, Computer, flat_image,
-FlatImage, flat_image_bound, MAX_LIST_ITEMS, MAX_LINE_BYTES.
+FlatImage, flat_image_bound, MAX_LIST_ITEMS, MAX_LINE_BYTES,
+MAX_FILE_BYTES; __version__, the library's version.
 """
 import collections.abc
 
@@ -52,6 +53,7 @@ from ._core import (
     FlatImage,
     flat_image,
     flat_image_bound,
+    __version__,
     read,
     read_bytes,
 )

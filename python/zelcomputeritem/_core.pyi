@@ -18,6 +18,7 @@ class _Writer(Protocol):
 MAX_LIST_ITEMS: int
 MAX_LINE_BYTES: int
 MAX_FILE_BYTES: int
+__version__: str
 
 class _Computers(Sequence[Computer]):
     """What a ComputerList and a FlatImage both are: a read-only sequence of
