@@ -257,7 +257,7 @@ constexpr std::size_t to_size(T value) noexcept
  * of file_bytes bytes: ZEL_FLAT_IMAGE_BOUND, for this build's pointers. */
 constexpr std::size_t flat_image_bound(std::uintmax_t file_bytes) noexcept
 {
-    // The macro's formula (its comment explains it), which C++ cannot take
+    // The macro's formula (the C header states it), which C++ cannot take
     // without its C casts.
     constexpr std::size_t line = ZEL_MAX_LINE_BYTES;
     constexpr std::size_t most_items = ZEL_MAX_LIST_ITEMS;
