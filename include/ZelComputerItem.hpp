@@ -395,15 +395,26 @@ inline ZelComputerList *new_list(const char *what)
     return ::new (block) ZelComputerList{};
 }
 
+// it->name on an iterator whose elements are values.
+struct Arrow {
+    Computer computer;
+    const Computer *operator->() const noexcept { return &computer; }
+};
+
+} // namespace detail
+
+/* A C stream that closes itself (fclose) when it goes. */
 struct FileCloser {
     void operator()(std::FILE *stream) const noexcept { std::fclose(stream); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+/* Opens a list file for reading, in binary mode, as ComputerList::read and
+ * flat_image do. Throws std::system_error with errno's reason ("cannot open
+ * FILE"), and EISDIR for a folder on every C library (some open one and
+ * fail only on reading it, others refuse it with EACCES). */
 inline File open_binary(const std::filesystem::path &file)
 {
-    // Some C libraries open a folder and fail only on reading it, others
-    // refuse it with EACCES: one answer for all.
     std::error_code no_status;
     if (std::filesystem::is_directory(file, no_status))
         throw std::system_error(std::make_error_code(std::errc::is_a_directory),
@@ -420,13 +431,12 @@ inline File open_binary(const std::filesystem::path &file)
     return File{stream};
 }
 
-// it->name on an iterator whose elements are values.
-struct Arrow {
-    Computer computer;
-    const Computer *operator->() const noexcept { return &computer; }
-};
-
-} // namespace detail
+/* The largest list file a list keeps whole: ZEL_MAX_LIST_ITEMS lines of
+ * ZEL_MAX_LINE_BYTES bytes, each with a CR LF. A source that is not a
+ * regular file (a pipe, a device) may never end: the tool and the Python
+ * module read no more of one than this. */
+inline constexpr std::size_t max_list_file_bytes =
+    std::size_t{ZEL_MAX_LIST_ITEMS} * (std::size_t{ZEL_MAX_LINE_BYTES} + 2);
 
 /* The computers of an array of item pointers and its count, as the lookups
  * take them (a list's, a flat image's), without owning them: valid while
@@ -642,7 +652,7 @@ public:
     /* Reads a list file, opened in binary mode. */
     static ComputerList read(const std::filesystem::path &file)
     {
-        const detail::File stream = detail::open_binary(file);
+        const File stream = open_binary(file);
         return read_from(stream.get(), &file);
     }
 
@@ -825,7 +835,7 @@ inline FlatImage flat_image(std::FILE *stream, std::uintmax_t stream_bytes)
  * grows while it is read may fail with 122. */
 inline FlatImage flat_image(const std::filesystem::path &file)
 {
-    const detail::File stream = detail::open_binary(file);
+    const File stream = open_binary(file);
     std::error_code no_length;
     std::uintmax_t length = std::filesystem::file_size(file, no_length);
     if (no_length)

@@ -41,8 +41,11 @@ not to be edited by one thread while another uses it.
 The contents: read, read_bytes, ComputerList, Computer, flat_image,
 FlatImage, flat_image_bound, MAX_LIST_ITEMS, MAX_LINE_BYTES.
 """
+import collections.abc
+
 from ._computer import Computer
 from ._core import (
+    MAX_FILE_BYTES,
     MAX_LINE_BYTES,
     MAX_LIST_ITEMS,
     ComputerList,
@@ -53,10 +56,14 @@ from ._core import (
     read_bytes,
 )
 
+collections.abc.Sequence.register(ComputerList)
+collections.abc.Sequence.register(FlatImage)
+
 __all__ = [
     "Computer",
     "ComputerList",
     "FlatImage",
+    "MAX_FILE_BYTES",
     "MAX_LINE_BYTES",
     "MAX_LIST_ITEMS",
     "flat_image",
