@@ -45,12 +45,13 @@ Survey surveyed(const Input &input)
     return found;
 }
 
-// list and find keep what they printed; the line the list lost is named,
-// and input past what a list can keep whole.
+// list and find keep what they printed; each line the list cannot keep as
+// written is named as check names it (what the library made of it), and
+// input past what a list can keep whole.
 int lost_status(const Input &input, const Survey &survey)
 {
-    if (survey.first_lost)
-        note(joined(at_line(input.label, *survey.first_lost), ": not kept"));
+    for (const zel::survey::Finding &finding : survey.lost)
+        note(zel::survey::compiler_style(input.label, finding));
     if (input.cut)
         note(too_large(input.label, ": read no further"));
     return survey.first_lost || input.cut ? cannot_keep : done;

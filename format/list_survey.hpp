@@ -1,0 +1,144 @@
+// A list file's bytes, line by line, beside what the library reads from
+// them: which lines become which computers, and what the reading skips,
+// cuts, splits, shadows or drops. Every face that tells a user about a
+// list (the tool's commands, the Python module) takes its account from
+// here. Which pieces make computers is decided by list_format.hpp, the
+// reader's own rules, with the line end ZelCommon's ZelChomp takes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "list_format.hpp"
+
+namespace zel::survey {
+
+enum class Severity { error, warning };
+
+// What a finding says. Errors: the library loses or changes what the line
+// says. Warnings: the list keeps the line, but it may not mean what it
+// seems to.
+enum class Kind {
+    fields,
+    extra_field,
+    long_line,
+    past_limit,
+    nul,
+    bom,
+    duplicate_ip,
+    same_name,
+    name_is_ip,
+    spaces,
+    cr,
+    hidden,
+    not_an_address,
+    not_utf8,
+};
+
+struct KindInfo {
+    Kind kind;
+    std::string_view name; // as the tool and the Python module name it
+    Severity severity;
+};
+
+inline constexpr std::array<KindInfo, 14> kinds{{
+    {Kind::fields, "fields", Severity::error},
+    {Kind::extra_field, "extra-field", Severity::error},
+    {Kind::long_line, "long-line", Severity::error},
+    {Kind::past_limit, "past-limit", Severity::error},
+    {Kind::nul, "nul", Severity::error},
+    {Kind::bom, "bom", Severity::error},
+    {Kind::duplicate_ip, "duplicate-ip", Severity::warning},
+    {Kind::same_name, "same-name", Severity::warning},
+    {Kind::name_is_ip, "name-is-ip", Severity::warning},
+    {Kind::spaces, "spaces", Severity::warning},
+    {Kind::cr, "cr", Severity::warning},
+    {Kind::hidden, "hidden", Severity::warning},
+    {Kind::not_an_address, "not-an-address", Severity::warning},
+    {Kind::not_utf8, "not-utf8", Severity::warning},
+}};
+
+constexpr const KindInfo &info_of(Kind kind) noexcept
+{
+    return kinds[static_cast<std::size_t>(kind)];
+}
+static_assert([] {
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        if (static_cast<std::size_t>(kinds[i].kind) != i)
+            return false;
+    return true;
+}());
+
+std::optional<Kind> kind_named(std::string_view name) noexcept;
+std::string_view severity_name(Severity severity) noexcept;
+
+struct Finding {
+    Kind kind;
+    Severity severity;
+    std::size_t line;          // from 1
+    std::size_t related_line;  // the other line it concerns; 0 for none
+    std::string message;       // the file's bytes as they are, unescaped
+};
+
+// A computer as the library reads it, its texts in the surveyed bytes.
+struct Computer {
+    std::size_t line;
+    std::string_view ip;
+    std::string_view name;
+};
+
+// One line of the file (up to and with its LF) as the reader takes it.
+struct Line {
+    std::size_t number;
+    std::string_view text;  // without the line end ZelChomp takes
+    std::size_t crs;        // the CRs of that line end
+    bool has_lf;
+    std::span<const Computer> computers; // those the list keeps, in order
+    bool dropped;           // a piece of it would be a computer past the limit
+};
+
+enum class LineEnd { lf, crlf };
+
+// The whole file's account.
+struct Summary {
+    std::size_t lines = 0;
+    std::size_t computers = 0;  // the list's, as the library reads it
+    bool byte_order_mark = false;
+    // The more common line end (CR LF when more lines end so than in LF
+    // alone): what a rewrite writes.
+    LineEnd line_end = LineEnd::lf;
+    std::size_t first_dropped = 0; // lines with computers past the limit
+    std::size_t last_dropped = 0;
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+};
+
+// What a caller is told as the bytes are read: every line (of the lines
+// the reader reaches, up to the first dropped), and every finding, in
+// line order.
+class Observer {
+public:
+    // Before the first line: the file's line end, and the first line that
+    // ends so (0 for none).
+    virtual void begin(LineEnd, std::size_t) {}
+    virtual void line(const Line &) {}
+    virtual void finding(const Finding &) {}
+
+protected:
+    ~Observer() = default;
+};
+
+Summary survey(std::string_view bytes, Observer &observer);
+
+// The findings alone, all of them.
+std::vector<Finding> findings(std::string_view bytes);
+
+// "FILE:LINE: error: MESSAGE [KIND]", as compilers say it, unescaped.
+std::string compiler_style(std::string_view file, const Finding &finding);
+
+} // namespace zel::survey
