@@ -65,6 +65,13 @@ std::string code_point(char32_t point)
     return out;
 }
 
+// The first field of a text: after its leading TABs, up to the next.
+std::string_view first_field(std::string_view text)
+{
+    text.remove_prefix(std::min(text.find_first_not_of(tab), text.size()));
+    return text.substr(0, text.find(tab));
+}
+
 // A line and its end as the reader takes them: the end is what ZelChomp
 // removes.
 struct Parts {
@@ -240,13 +247,14 @@ void Surveyor::visit(std::size_t number, std::string_view line)
     }
     if (first_nul > 0)
         tell(Kind::nul, number, 0,
-             "a NUL byte at byte " + std::to_string(first_nul) + ": the " +
-                 plural(lost, "byte", "bytes") + " after it on the line are not read");
+             "a NUL byte at byte " + std::to_string(first_nul) + " ends the line's text" +
+                 (lost == 0 ? std::string()
+                            : ": the " + plural(lost, "byte", "bytes") + " after it are not read"));
     if (skipped && !long_line)
         tell(Kind::fields, number, 0,
              skipped->find(tab) == npos
                  ? "one field, no TAB: the line is skipped"
-                 : "one field, " + quoted(skipped->substr(skipped->find_first_not_of(tab))) +
+                 : "one field, " + quoted(first_field(*skipped)) +
                        ", and no second: the line is skipped");
     for (std::size_t i = 0; i < computers_.size(); ++i)
         check_computer(computers_[i], after_names_[i]);
@@ -258,9 +266,8 @@ void Surveyor::check_computer(const Computer &computer, std::string_view after_n
     const std::size_t line = computer.line;
     const std::size_t extra_at = after_name.find_first_not_of(tab);
     if (extra_at != npos) {
-        const std::string_view extra = after_name.substr(extra_at);
         tell(Kind::extra_field, line, 0,
-             "a third field, " + quoted(extra.substr(0, extra.find(tab))) + ", ignored");
+             "a third field, " + quoted(first_field(after_name.substr(extra_at))) + ", ignored");
     }
     const std::string name = folded(computer.name);
     if (const auto earlier = ips_.find(computer.ip); earlier != ips_.end())
@@ -334,9 +341,10 @@ void Surveyor::check_line_end(std::size_t number, const Parts &parts)
     const std::size_t here = crlf ? ends_.crlf : ends_.lf;
     const std::size_t there = crlf ? ends_.lf : ends_.crlf;
     tell(Kind::cr, number, crlf ? ends_.first_lf : ends_.first_crlf,
-         std::string("line ends mixed: ") + (crlf ? "CR LF" : "LF alone") + " here and on " +
-             plural(here - 1, "more line", "more lines") + ", " + (crlf ? "LF alone" : "CR LF") +
-             " on " + plural(there, "line", "lines"));
+         std::string("line ends mixed: ") + (crlf ? "CR LF" : "LF alone") +
+             (here == 1 ? " on this line alone"
+                        : " here and on " + plural(here - 1, "more line", "more lines")) +
+             ", " + (crlf ? "LF alone" : "CR LF") + " on " + plural(there, "line", "lines"));
 }
 
 class Collector final : public Observer {

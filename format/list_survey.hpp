@@ -44,23 +44,24 @@ struct KindInfo {
     Kind kind;
     std::string_view name; // as the tool and the Python module name it
     Severity severity;
+    std::string_view summary; // a line of the tool's help
 };
 
 inline constexpr std::array<KindInfo, 14> kinds{{
-    {Kind::fields, "fields", Severity::error},
-    {Kind::extra_field, "extra-field", Severity::error},
-    {Kind::long_line, "long-line", Severity::error},
-    {Kind::past_limit, "past-limit", Severity::error},
-    {Kind::nul, "nul", Severity::error},
-    {Kind::bom, "bom", Severity::error},
-    {Kind::duplicate_ip, "duplicate-ip", Severity::warning},
-    {Kind::same_name, "same-name", Severity::warning},
-    {Kind::name_is_ip, "name-is-ip", Severity::warning},
-    {Kind::spaces, "spaces", Severity::warning},
-    {Kind::cr, "cr", Severity::warning},
-    {Kind::hidden, "hidden", Severity::warning},
-    {Kind::not_an_address, "not-an-address", Severity::warning},
-    {Kind::not_utf8, "not-utf8", Severity::warning},
+    {Kind::fields, "fields", Severity::error, "fewer than two fields: the line is skipped"},
+    {Kind::extra_field, "extra-field", Severity::error, "a third field: ignored"},
+    {Kind::long_line, "long-line", Severity::error, "over 4095 bytes: read as several lines"},
+    {Kind::past_limit, "past-limit", Severity::error, "past the 4096th computer: dropped"},
+    {Kind::nul, "nul", Severity::error, "a NUL byte: the rest of its line is lost"},
+    {Kind::bom, "bom", Severity::error, "a byte-order mark: part of the first IP address"},
+    {Kind::duplicate_ip, "duplicate-ip", Severity::warning, "an earlier line's IP address: found by IP first"},
+    {Kind::same_name, "same-name", Severity::warning, "an earlier name, A to Z folded: found by name first"},
+    {Kind::name_is_ip, "name-is-ip", Severity::warning, "a name that is another computer's IP address"},
+    {Kind::spaces, "spaces", Severity::warning, "a field begins or ends with spaces"},
+    {Kind::cr, "cr", Severity::warning, "a CR inside a line, or CR LF and LF mixed"},
+    {Kind::hidden, "hidden", Severity::warning, "characters that list shows escaped"},
+    {Kind::not_an_address, "not-an-address", Severity::warning, "neither IPv4 nor IPv6 (inet_pton)"},
+    {Kind::not_utf8, "not-utf8", Severity::warning, "a field that is not UTF-8"},
 }};
 
 constexpr const KindInfo &info_of(Kind kind) noexcept

@@ -1,5 +1,5 @@
-// zelcomputers: list, find, add, remove and image the computers of a list
-// file. The commands live here; the command line, the output formats, the
+// zelcomputers: list, find, add, remove, image and check the computers of
+// a list file. The commands live here; the command line, the output formats, the
 // file's own bytes and an edit's whole transaction each have a file of
 // their own.
 #include <cerrno>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ZelComputerItem.hpp"
+#include "check.hpp"
 #include "command_line.hpp"
 #include "failure.hpp"
 #include "file_edit.hpp"
@@ -182,6 +183,7 @@ int run(const Request &request)
     case Command::image: return run_image(request);
     case Command::add: return run_add(request);
     case Command::remove: return run_remove(request);
+    case Command::check: return run_check(request, note);
     }
     return trouble;
 }
