@@ -249,7 +249,8 @@ void Surveyor::visit(std::size_t number, std::string_view line)
         tell(Kind::nul, number, 0,
              "a NUL byte at byte " + std::to_string(first_nul) + " ends the line's text" +
                  (lost == 0 ? std::string()
-                            : ": the " + plural(lost, "byte", "bytes") + " after it are not read"));
+                            : ": the " + plural(lost, "byte", "bytes") + " after it " +
+                                  (lost == 1 ? "is" : "are") + " not read"));
     if (skipped && !long_line)
         tell(Kind::fields, number, 0,
              skipped->find(tab) == npos
@@ -353,7 +354,60 @@ public:
     std::vector<Finding> found;
 };
 
+// Counts each lost line once: a line's findings come after the line.
+class LossCounter final : public Observer {
+public:
+    void line(const Line &line) override
+    {
+        // A line past the limit is lost whatever else it holds.
+        if (line.dropped)
+            count(line.number);
+    }
+    void finding(const Finding &finding) override
+    {
+        if (finding.kind != Kind::long_line && finding.kind != Kind::nul &&
+            finding.kind != Kind::past_limit)
+            return;
+        if (!result.first || finding.line < result.first->line)
+            result.first = finding;
+        if (finding.kind != Kind::past_limit)
+            count(finding.line);
+    }
+    Losses result;
+
+private:
+    void count(std::size_t line)
+    {
+        if (line != last_line_)
+            ++result.lines;
+        last_line_ = line;
+    }
+    std::size_t last_line_ = 0;
+};
+
 } // namespace
+
+Losses losses(std::string_view bytes)
+{
+    LossCounter counter;
+    survey(bytes, counter);
+    return counter.result;
+}
+
+std::string at_line(const Finding &finding)
+{
+    return "line " + std::to_string(finding.line) + ": " + finding.message + " [" +
+           std::string(info_of(finding.kind).name) + "]";
+}
+
+bool cut_to_bound(std::string &bytes)
+{
+    if (bytes.size() <= max_input_bytes)
+        return false;
+    const std::size_t last_end = bytes.rfind('\n', max_input_bytes - 1);
+    bytes.resize(last_end == std::string::npos ? max_input_bytes : last_end + 1);
+    return true;
+}
 
 std::optional<Kind> kind_named(std::string_view name) noexcept
 {

@@ -18,6 +18,17 @@
 
 namespace zel::survey {
 
+// The largest file a list can keep whole: as many lines as it keeps
+// computers, each as long as a line may be, with a CR LF. Who surveys a
+// source reads no more than this, and the byte that shows there is more.
+inline constexpr std::size_t max_input_bytes =
+    static_cast<std::size_t>(zel::format::kMaxListItems) * (zel::format::kMaxLineBytes + 2);
+
+// Bytes read up to max_input_bytes and one more: when there are more, cut
+// to their last whole line within the bound (what was read of a cut line
+// would be a computer the file does not hold). Returns whether it cut.
+bool cut_to_bound(std::string &bytes);
+
 enum class Severity { error, warning };
 
 // What a finding says. Errors: the library loses or changes what the line
@@ -138,6 +149,18 @@ Summary survey(std::string_view bytes, Observer &observer);
 
 // The findings alone, all of them.
 std::vector<Finding> findings(std::string_view bytes);
+
+// The lines a list read from bytes does not keep as they are written:
+// longer than a read takes at once, past the list's last computer, or
+// holding a NUL. What strict reads refuse and lenient ones warn of.
+struct Losses {
+    std::size_t lines = 0;               // how many
+    std::optional<Finding> first;        // what the first of them is
+};
+Losses losses(std::string_view bytes);
+
+// "LINE N: MESSAGE [KIND]": a finding named without its file.
+std::string at_line(const Finding &finding);
 
 // "FILE:LINE: error: MESSAGE [KIND]", as compilers say it, unescaped.
 std::string compiler_style(std::string_view file, const Finding &finding);

@@ -1,14 +1,17 @@
 // The zelcomputeritem extension: ZelComputerItem.hpp's lists and flat
 // images as Python objects.
 #include "errors.hpp"
+#include "report.hpp"
 #include "sources.hpp"
 #include "texts.hpp"
 #include "views.hpp"
 
 #include "ZelComputerItem.hpp"
+#include "list_survey.hpp"
 
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -40,35 +43,120 @@ private:
     Py_buffer view_{};
 };
 
-zel::ComputerList read_list_bytes(py::handle data)
+// What a read made, and the bytes it read to make it.
+template <typename Made>
+struct Read {
+    Made made;
+    std::string taken;
+};
+
+// Reads stream through a recording of it, so that what the library took is
+// known; a stream that can seek is left where the library stopped.
+template <typename ReadStream>
+auto read_recorded(std::FILE *stream, ReadStream read_stream)
+{
+    zelpy::RecordingStream recording{stream};
+    auto made = read_stream(recording.get());
+    std::string taken(recording.taken());
+    recording.hand_back();
+    return Read<decltype(made)>{std::move(made), std::move(taken)};
+}
+
+// A source's bytes, up to the bound zelcomputers reads, for check.
+std::string all_bytes(std::FILE *stream)
+{
+    std::string bytes;
+    char block[65536];
+    while (bytes.size() <= zel::survey::max_input_bytes) {
+        const std::size_t got = std::fread(block, 1, sizeof block, stream);
+        if (got == 0)
+            break;
+        bytes.append(block, got);
+    }
+    if (std::ferror(stream))
+        throw std::system_error(errno, std::generic_category(), "check");
+    zel::survey::cut_to_bound(bytes);
+    return bytes;
+}
+
+// The list of data's bytes: fmemopen reads them in place.
+template <typename ReadStream>
+auto read_bytes_with(py::handle data, bool strict, ReadStream read_stream)
 {
     const HeldBytes bytes{data};
-    if (bytes.size() == 0)
-        return zel::ComputerList{};
-    py::gil_scoped_release unlocked;
-    const zelpy::File stream{fmemopen(bytes.data(), bytes.size(), "rb")};
-    if (!stream)
-        throw std::system_error(errno, std::generic_category(), "read_bytes");
-    return zel::ComputerList::read(stream.get());
+    auto read = [&] {
+        py::gil_scoped_release unlocked;
+        const zelpy::File stream{fmemopen(bytes.size() == 0 ? const_cast<char *>("") : bytes.data(),
+                                          std::max<std::size_t>(bytes.size(), 1), "rb")};
+        if (!stream)
+            throw std::system_error(errno, std::generic_category(), "read_bytes");
+        if (bytes.size() == 0)
+            std::fgetc(stream.get()); // at its end
+        return read_recorded(stream.get(), read_stream);
+    }();
+    zelpy::report_losses(read.taken, strict);
+    return std::move(read.made);
 }
 
-zel::ComputerList read_list(py::handle source)
+zel::ComputerList read_list_bytes(py::handle data, bool strict)
 {
-    return zelpy::read_source(
-        source, [](const std::filesystem::path &path) { return zel::ComputerList::read(path); },
-        [](std::FILE *stream, std::uintmax_t) { return zel::ComputerList::read(stream); });
+    return read_bytes_with(data, strict,
+                           [](std::FILE *stream) { return zel::ComputerList::read(stream); });
 }
 
-std::unique_ptr<zel::FlatImage> read_image(py::handle source)
+template <typename ReadStream>
+auto read_with(py::handle source, bool strict, ReadStream read_stream)
 {
-    return zelpy::read_source(
+    auto read = zelpy::read_source(
+        source,
+        [&](const std::filesystem::path &path) {
+            const zel::detail::File stream = zel::detail::open_binary(path);
+            std::error_code no_length;
+            std::uintmax_t length = std::filesystem::file_size(path, no_length);
+            if (no_length)
+                length = UINTMAX_MAX;
+            return read_recorded(stream.get(), [&](std::FILE *recorded) {
+                return read_stream(recorded, length);
+            });
+        },
+        [&](std::FILE *stream, std::uintmax_t bytes_left) {
+            return read_recorded(stream, [&](std::FILE *recorded) {
+                return read_stream(recorded, bytes_left);
+            });
+        });
+    zelpy::report_losses(read.taken, strict);
+    return std::move(read.made);
+}
+
+zel::ComputerList read_list(py::handle source, bool strict)
+{
+    return read_with(source, strict, [](std::FILE *stream, std::uintmax_t) {
+        return zel::ComputerList::read(stream);
+    });
+}
+
+std::unique_ptr<zel::FlatImage> read_image(py::handle source, bool strict)
+{
+    return read_with(source, strict, [](std::FILE *stream, std::uintmax_t bytes_left) {
+        return std::make_unique<zel::FlatImage>(zel::flat_image(stream, bytes_left));
+    });
+}
+
+py::list check(py::handle source)
+{
+    if (PyObject_CheckBuffer(source.ptr())) {
+        const HeldBytes bytes{source};
+        return zelpy::findings_of(
+            std::string_view(static_cast<const char *>(bytes.data()), bytes.size()));
+    }
+    const std::string bytes = zelpy::read_source(
         source,
         [](const std::filesystem::path &path) {
-            return std::make_unique<zel::FlatImage>(zel::flat_image(path));
+            const zel::detail::File stream = zel::detail::open_binary(path);
+            return all_bytes(stream.get());
         },
-        [](std::FILE *stream, std::uintmax_t bytes_left) {
-            return std::make_unique<zel::FlatImage>(zel::flat_image(stream, bytes_left));
-        });
+        [](std::FILE *stream, std::uintmax_t) { return all_bytes(stream); });
+    return zelpy::findings_of(bytes);
 }
 
 void bind_computer_list(py::module_ &m)
@@ -155,8 +243,8 @@ PYBIND11_MODULE(_core, m)
     bind_computer_list(m);
     bind_flat_image(m);
 
-    m.def("read", &read_list, py::arg("path_or_file"),
-          "read(path_or_file) -> ComputerList\n\n"
+    m.def("read", &read_list, py::arg("path_or_file"), py::arg("strict") = false,
+          "read(path_or_file, strict=False) -> ComputerList\n\n"
           "Reads a list file: a path (str, bytes, os.PathLike), or a binary file object\n"
           "with a descriptor, read from its position. A seekable file object's\n"
           "read-ahead buffer is dropped and the object is left just past the last\n"
@@ -165,17 +253,28 @@ PYBIND11_MODULE(_core, m)
           "MAX_LIST_ITEMS computers. The GIL is released while the library reads.\n\n"
           "OSError (errno, filename) for a file that cannot be opened or read, a\n"
           "folder or a write-only file object; MemoryError when memory runs out,\n"
-          "with nothing kept. TypeError for a text file object.");
-    m.def("read_bytes", &read_list_bytes, py::arg("data"),
-          "read_bytes(data) -> ComputerList\n\n"
+          "with nothing kept. TypeError for a text file object.\n\n"
+          "Lines the list does not keep as written (longer than MAX_LINE_BYTES, past\n"
+          "the MAX_LIST_ITEMS-th computer, holding a NUL), among those read: with\n"
+          "strict=True, ListError naming the first, and no list; else one\n"
+          "ListWarning naming the first and how many, and the list the library read.");
+    m.def("read_bytes", &read_list_bytes, py::arg("data"), py::arg("strict") = false,
+          "read_bytes(data, strict=False) -> ComputerList\n\n"
           "Reads the list file's bytes from a bytes-like object (bytes, bytearray,\n"
-          "memoryview), as read reads a file.");
-    m.def("flat_image", &read_image, py::arg("path_or_file"),
-          "flat_image(path_or_file) -> FlatImage\n\n"
+          "memoryview), as read reads a file, strict as read is.");
+    m.def("flat_image", &read_image, py::arg("path_or_file"), py::arg("strict") = false,
+          "flat_image(path_or_file, strict=False) -> FlatImage\n\n"
           "Lays a list file out as one flat image in a buffer the FlatImage owns,\n"
           "sized by flat_image_bound from the file's length (the largest bound for a\n"
-          "pipe). The same sources, position rules and errors as read; BufferError\n"
-          "if the file grew past the bound while it was read.");
+          "pipe). The same sources, position rules, errors and strict as read;\n"
+          "BufferError if the file grew past the bound while it was read.");
+    m.def("check", &check, py::arg("path_or_file"),
+          "check(path_or_file) -> list[Finding]\n\n"
+          "What zelcomputers check finds in a list file, from the same code: a path,\n"
+          "a binary file object (read to its end) or a bytes-like object, up to the\n"
+          "bound zelcomputers reads. A Finding for each line the library skips,\n"
+          "cuts, splits, shadows or drops, or keeps in a way that may mislead, in\n"
+          "line order. The same errors as read.");
     m.def("flat_image_bound",
           [](std::uintmax_t file_size) { return zel::flat_image_bound(file_size); },
           py::arg("file_size"),

@@ -38,15 +38,26 @@ ends; TypeError for an argument of the wrong kind.
 Threads. The GIL is released while the library reads a file; a list is
 not to be edited by one thread while another uses it.
 
+What a read does not keep. A line longer than MAX_LINE_BYTES, one past the
+MAX_LIST_ITEMS-th computer and one holding a NUL are not kept as written:
+read, read_bytes and flat_image then issue one ListWarning naming the first
+such line and how many there were, or, with strict=True, raise ListError
+(a ValueError) naming it and return nothing. check(path_or_file) gives
+every Finding that `zelcomputers check` gives, from the same code: lines
+skipped, cut, split, shadowed or dropped, and what may mislead.
+
 The contents: read, read_bytes, ComputerList, Computer, flat_image,
-FlatImage, flat_image_bound, MAX_LIST_ITEMS, MAX_LINE_BYTES.
+FlatImage, flat_image_bound, check, Finding, ListError, ListWarning,
+MAX_LIST_ITEMS, MAX_LINE_BYTES.
 """
 from ._computer import Computer
+from ._findings import Finding, ListError, ListWarning
 from ._core import (
     MAX_LINE_BYTES,
     MAX_LIST_ITEMS,
     ComputerList,
     FlatImage,
+    check,
     flat_image,
     flat_image_bound,
     read,
@@ -56,9 +67,13 @@ from ._core import (
 __all__ = [
     "Computer",
     "ComputerList",
+    "Finding",
     "FlatImage",
+    "ListError",
+    "ListWarning",
     "MAX_LINE_BYTES",
     "MAX_LIST_ITEMS",
+    "check",
     "flat_image",
     "flat_image_bound",
     "read",
