@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ZelComputerItem.hpp"
 #include "list_format.hpp"
 
 namespace zel::survey {
@@ -21,8 +22,7 @@ namespace zel::survey {
 // The largest file a list can keep whole: as many lines as it keeps
 // computers, each as long as a line may be, with a CR LF. Who surveys a
 // source reads no more than this, and the byte that shows there is more.
-inline constexpr std::size_t max_input_bytes =
-    static_cast<std::size_t>(zel::format::kMaxListItems) * (zel::format::kMaxLineBytes + 2);
+inline constexpr std::size_t max_input_bytes = zel::max_list_file_bytes;
 
 // Bytes read up to max_input_bytes and one more: when there are more, cut
 // to their last whole line within the bound (what was read of a cut line

@@ -546,7 +546,8 @@ TEST_F(CppEditTest, AFailureThatSetsNoCodeStillThrowsNotEnoughMemory)
 }
 
 // Texts as const char *, std::string and std::string_view (a view of part
-// of a longer text), and texts with a NUL inside, which the edits refuse.
+// of a longer text), and texts with a NUL inside, which add refuses as a
+// text a list cannot hold and the removals as one no computer has (87).
 TEST_F(CppEditTest, EditsTakeEveryKindOfTextAndRefuseOneWithANul)
 {
     const Stream stream{"10.0.0.1\tone\n10.0.0.2\ttwo\n"};
@@ -567,11 +568,18 @@ TEST_F(CppEditTest, EditsTakeEveryKindOfTextAndRefuseOneWithANul)
     const std::string two_cut = std::string{"10.0.0.2"} + '\0' + "9";
     const std::string name_cut = std::string{"TWO"} + '\0';
     const Computers before = computers_in(list);
-    const std::vector<std::pair<const char *, std::function<void()>>> edits{
+    const std::vector<std::pair<const char *, std::function<void()>>> adds{
         {"add, name", [&] { list.add(name_cut, "10.0.0.2"); }},
         {"add, name view", [&] { list.add(std::string_view{name_cut}, "10.0.0.9"); }},
         {"add, ip", [&] { list.add("nine", two_cut); }},
         {"add, ip view", [&] { list.add("nine", std::string_view{two_cut}); }},
+    };
+    for (const auto &[what, add] : adds) {
+        SCOPED_TRACE(what);
+        EXPECT_THROW(add(), zel::RefusedComputer);
+        EXPECT_EQ(computers_in(list), before);
+    }
+    const std::vector<std::pair<const char *, std::function<void()>>> edits{
         {"remove", [&] { list.remove(two_cut); }},
         {"remove, view", [&] { list.remove(std::string_view{name_cut}); }},
         {"remove_ip", [&] { list.remove_ip(two_cut); }},
@@ -582,6 +590,99 @@ TEST_F(CppEditTest, EditsTakeEveryKindOfTextAndRefuseOneWithANul)
         EXPECT_EQ(code_thrown(edit), zel_code(87));
         EXPECT_EQ(computers_in(list), before);
     }
+}
+
+// What a list file can hold, each refusal at its edge, and add refusing the
+// same texts with the same reason, the list unchanged.
+TEST_F(CppEditTest, CheckComputerRefusesWhatALineCannotGiveBack)
+{
+    using zel::Refusal;
+    const std::string ip = "10.0.0.9";
+    // The longest name whose line, TAB and LF counted, fits.
+    const std::string longest(ZEL_MAX_LINE_BYTES - ip.size() - 2, 'n');
+    struct Case {
+        std::string ip;
+        std::string name;
+        std::size_t computers_if_new;
+        Refusal refusal;
+    };
+    const Case cases[] = {
+        {ip, "pc-a", 0, Refusal::none},
+        {ip, longest, 0, Refusal::none},
+        {ip, longest + 'n', 0, Refusal::line_too_long},
+        {std::string(5000, '1'), "x", 0, Refusal::line_too_long},
+        {ip, std::string(5000, 'n'), 0, Refusal::line_too_long},
+        {"", "x", 0, Refusal::empty_ip},
+        {ip, "", 0, Refusal::empty_name},
+        {"", "", 0, Refusal::empty_ip},
+        {std::string{"10\0", 3}, "x", 0, Refusal::nul_in_ip},
+        {"10\r", "x", 0, Refusal::cr_in_ip},
+        {"10\n", "x", 0, Refusal::lf_in_ip},
+        {"10\t", "x", 0, Refusal::tab_in_ip},
+        {"10\t\r", "x", 0, Refusal::tab_in_ip}, // the first byte that is refused
+        {ip, std::string{"a\0b", 3}, 0, Refusal::nul_in_name},
+        {ip, "a\rb", 0, Refusal::cr_in_name},
+        {ip, "a\nb", 0, Refusal::lf_in_name},
+        {ip, "a\tb", 0, Refusal::tab_in_name},
+        {"1\n", "a\tb", 0, Refusal::lf_in_ip}, // the IP address first
+        {ip, "x", ZEL_MAX_LIST_ITEMS - 1, Refusal::none},
+        {ip, "x", ZEL_MAX_LIST_ITEMS, Refusal::list_full},
+        {ip, "a\tb", ZEL_MAX_LIST_ITEMS, Refusal::tab_in_name}, // texts before room
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.ip) + " " + testing::PrintToString(c.name) + " " +
+                     std::to_string(c.computers_if_new));
+        EXPECT_EQ(zel::check_computer(c.ip, c.name, c.computers_if_new), c.refusal);
+        EXPECT_EQ(std::string_view{zel::reason(c.refusal)}.empty(), c.refusal == Refusal::none);
+        if (c.computers_if_new != 0)
+            continue;
+        const Stream stream{"10.0.0.1\tone\n"};
+        zel::ComputerList list = zel::ComputerList::read(stream);
+        const Computers before = computers_in(list);
+        if (c.refusal == Refusal::none) {
+            list.add(c.name, c.ip);
+            EXPECT_EQ(computers_in(list), before + Computers({{c.ip, c.name}}));
+            continue;
+        }
+        try {
+            list.add(c.name, c.ip);
+            ADD_FAILURE() << "add took it";
+        } catch (const zel::RefusedComputer &refused) {
+            EXPECT_EQ(refused.refusal(), c.refusal);
+            EXPECT_STREQ(refused.what(), zel::reason(c.refusal));
+        }
+        EXPECT_EQ(computers_in(list), before);
+    }
+    static_assert(zel::check_computer("10.0.0.1", "pc-a") == Refusal::none);
+    static_assert(zel::check_computer("10.0.0.1", "pc\ta") == Refusal::tab_in_name);
+
+    // Every reason its own.
+    std::vector<std::string> reasons;
+    for (int r = static_cast<int>(Refusal::empty_ip); r <= static_cast<int>(Refusal::list_full); ++r)
+        reasons.emplace_back(zel::reason(static_cast<Refusal>(r)));
+    std::sort(reasons.begin(), reasons.end());
+    EXPECT_EQ(std::adjacent_find(reasons.begin(), reasons.end()), reasons.end());
+}
+
+// A list of ZEL_MAX_LIST_ITEMS computers takes no new one, but a rename.
+TEST_F(CppEditTest, AFullListRefusesANewComputerAndRenames)
+{
+    std::string text;
+    for (int i = 0; i < ZEL_MAX_LIST_ITEMS; ++i)
+        text += "10.1." + std::to_string(i) + "\tpc\n";
+    const Stream stream{text};
+    zel::ComputerList list = zel::ComputerList::read(stream);
+    ASSERT_EQ(list.size(), std::size_t{ZEL_MAX_LIST_ITEMS});
+    try {
+        list.add("one-more", "10.9.9.9");
+        ADD_FAILURE() << "add took it";
+    } catch (const zel::RefusedComputer &refused) {
+        EXPECT_EQ(refused.refusal(), zel::Refusal::list_full);
+    }
+    EXPECT_EQ(list.size(), std::size_t{ZEL_MAX_LIST_ITEMS});
+    EXPECT_FALSE(list.find_ip("10.9.9.9"));
+    list.add("renamed", "10.1.7");
+    EXPECT_EQ(list[7].name, "renamed");
 }
 
 using CppOwnershipTest = ZelTest;

@@ -15,24 +15,32 @@ py::module_ io()
     return py::module_::import("io");
 }
 
-[[noreturn]] void unsupported(const std::string &why)
+std::uintmax_t bytes_after(std::FILE *stream, std::uintmax_t start)
 {
-    PyErr_SetString(io().attr("UnsupportedOperation").ptr(), why.c_str());
-    throw py::error_already_set();
+    struct stat status {};
+    if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode))
+        return UINTMAX_MAX;
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
+    return size > start ? size - start : 0;
 }
 
+// The object's descriptor, or -1 when it has none.
 int descriptor_of(py::handle file)
 {
-    if (py::hasattr(file, "fileno") && py::hasattr(file, "seekable")) {
-        try {
-            return file.attr("fileno")().cast<int>();
-        } catch (py::error_already_set &failure) {
-            if (!failure.matches(io().attr("UnsupportedOperation")))
-                throw;
-        }
+    if (!py::hasattr(file, "fileno"))
+        return -1;
+    try {
+        return file.attr("fileno")().cast<int>();
+    } catch (py::error_already_set &failure) {
+        if (!failure.matches(PyExc_OSError)) // io.UnsupportedOperation among them
+            throw;
     }
-    throw py::type_error("a path or a binary file object with a descriptor is read; "
-                         "bytes in memory go to read_bytes");
+    return -1;
+}
+
+bool seekable(py::handle file)
+{
+    return py::hasattr(file, "seekable") && file.attr("seekable")().cast<bool>();
 }
 
 // A descriptor that can be read: one open for writing only is refused as
@@ -47,27 +55,18 @@ void require_readable(int descriptor, py::handle name)
 }
 
 // A C stream on a duplicate of the descriptor, which it closes.
-File stream_on(int descriptor, py::handle name)
+zel::File stream_on(int descriptor, py::handle name)
 {
     const int own = dup(descriptor);
     if (own == -1)
         raise_os_error(errno, name);
-    File stream{fdopen(own, "rb")};
+    zel::File stream{fdopen(own, "rb")};
     if (!stream) {
         const int code = errno;
         close(own);
         raise_os_error(code, name);
     }
     return stream;
-}
-
-std::uintmax_t bytes_after(std::FILE *stream, std::uintmax_t start)
-{
-    struct stat status {};
-    if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode))
-        return UINTMAX_MAX;
-    const auto size = static_cast<std::uintmax_t>(status.st_size);
-    return size > start ? size - start : 0;
 }
 
 } // namespace
@@ -81,41 +80,88 @@ bool is_path(py::handle source)
 std::filesystem::path path_of(py::handle source)
 {
     // The file system's own bytes, as open() would pass them.
-    return std::filesystem::path{
-        py::module_::import("os").attr("fsencode")(source).cast<std::string>()};
+    const std::string bytes = py::module_::import("os").attr("fsencode")(source).cast<std::string>();
+    if (bytes.find('\0') != std::string::npos)
+        throw py::value_error("embedded null byte");
+    return std::filesystem::path{bytes};
 }
 
-FileStream::FileStream(py::handle file)
-    : file_(py::reinterpret_borrow<py::object>(file)), name_(py::getattr(file, "name", py::none()))
+Source::Source(py::handle source)
 {
+    if (is_path(source))
+        open_path(source);
+    else
+        open_object(source);
+}
+
+Source::~Source()
+{
+    // The guard reads stream_'s descriptor: it goes first.
+    guard_.reset();
+}
+
+void Source::open_path(py::handle path)
+{
+    name_ = py::reinterpret_borrow<py::object>(path);
+    const std::filesystem::path file = path_of(path);
+    naming_the_file(name_, [&] {
+        py::gil_scoped_release unlocked;
+        stream_ = zel::open_binary(file);
+    });
+    guard_unless_regular();
+}
+
+void Source::open_object(py::handle file)
+{
+    file_ = py::reinterpret_borrow<py::object>(file);
+    name_ = py::getattr(file, "name", py::none());
     if (py::isinstance(file, io().attr("TextIOBase")))
         throw py::type_error("a binary file is read, not a text one: open it with 'rb'");
+    seekable_ = seekable(file);
     const int descriptor = descriptor_of(file);
-    require_readable(descriptor, name_);
-    seekable_ = file.attr("seekable")().cast<bool>();
-    if (!seekable_ && !py::isinstance(file, io().attr("RawIOBase")))
-        unsupported("a buffered stream that cannot seek may hold bytes read ahead: "
-                    "open it unbuffered (buffering=0)");
-    stream_ = stream_on(descriptor, name_);
-    if (!seekable_)
+    const bool raw = py::isinstance(file, io().attr("RawIOBase"));
+    if (descriptor < 0 || (!seekable_ && !raw)) {
+        // No descriptor, or one behind a buffer that cannot be dropped.
+        if (!py::hasattr(file, "read"))
+            throw py::type_error("a path or a binary file object is read; "
+                                 "bytes in memory go to read_bytes");
+        guard_ = std::make_unique<GuardedStream>(file_, seekable_);
         return;
-    const auto start = file.attr("tell")().cast<std::uintmax_t>();
-    // A seek from the end drops the object's read-ahead buffer, which a
-    // seek within it would keep, beside a descriptor moved by us.
-    file.attr("seek")(0, 2);
-    if (fseeko(stream_.get(), static_cast<off_t>(start), SEEK_SET) != 0) {
-        const int code = errno;
-        file.attr("seek")(start);
-        raise_os_error(code, name_);
     }
-    bytes_left_ = bytes_after(stream_.get(), start);
+    require_readable(descriptor, name_);
+    stream_ = stream_on(descriptor, name_);
+    if (seekable_) {
+        const auto start = file.attr("tell")().cast<std::uintmax_t>();
+        // A seek from the end drops the object's read-ahead buffer, which a
+        // seek within it would keep, beside a descriptor moved by us.
+        file.attr("seek")(0, 2);
+        if (fseeko(stream_.get(), static_cast<off_t>(start), SEEK_SET) != 0) {
+            const int code = errno;
+            file.attr("seek")(start);
+            raise_os_error(code, name_);
+        }
+        bytes_left_ = bytes_after(stream_.get(), start);
+    }
+    guard_unless_regular();
 }
 
-void FileStream::hand_back()
+void Source::guard_unless_regular()
 {
-    if (!seekable_)
+    struct stat status {};
+    if (fstat(fileno(stream_.get()), &status) == 0 && S_ISREG(status.st_mode)) {
+        if (bytes_left_ == UINTMAX_MAX)
+            bytes_left_ = static_cast<std::uintmax_t>(status.st_size);
         return;
-    const off_t stopped = ftello(stream_.get());
+    }
+    bytes_left_ = UINTMAX_MAX;
+    guard_ = std::make_unique<GuardedStream>(fileno(stream_.get()));
+}
+
+void Source::hand_back()
+{
+    if (!seekable_ || !file_)
+        return;
+    const off_t stopped = ftello(get());
     if (stopped >= 0)
         file_.attr("seek")(static_cast<long long>(stopped));
 }
@@ -131,7 +177,7 @@ std::string file_bytes(const zel::ComputerView &computers)
         ~Memory() { std::free(bytes); }
     } memory;
     // Closed before its memory is released.
-    File stream{open_memstream(&memory.bytes, &memory.size)};
+    zel::File stream{open_memstream(&memory.bytes, &memory.size)};
     if (!stream)
         throw std::bad_alloc();
     computers.write(stream.get());
@@ -147,7 +193,7 @@ void write_to(const zel::ComputerView &computers, py::handle target)
         return;
     }
     const std::filesystem::path path = path_of(target);
-    File stream{std::fopen(path.c_str(), "wb")};
+    zel::File stream{std::fopen(path.c_str(), "wb")};
     if (!stream)
         raise_os_error(errno, target);
     naming_the_file(target, [&] { computers.write(stream.get()); });

@@ -50,9 +50,12 @@ The contents: read, read_bytes, ComputerList, Computer, flat_image,
 FlatImage, flat_image_bound, check, Finding, ListError, ListWarning,
 MAX_LIST_ITEMS, MAX_LINE_BYTES.
 """
+import collections.abc
+
 from ._computer import Computer
 from ._findings import Finding, ListError, ListWarning
 from ._core import (
+    MAX_FILE_BYTES,
     MAX_LINE_BYTES,
     MAX_LIST_ITEMS,
     ComputerList,
@@ -64,6 +67,9 @@ from ._core import (
     read_bytes,
 )
 
+collections.abc.Sequence.register(ComputerList)
+collections.abc.Sequence.register(FlatImage)
+
 __all__ = [
     "Computer",
     "ComputerList",
@@ -71,6 +77,7 @@ __all__ = [
     "FlatImage",
     "ListError",
     "ListWarning",
+    "MAX_FILE_BYTES",
     "MAX_LINE_BYTES",
     "MAX_LIST_ITEMS",
     "check",

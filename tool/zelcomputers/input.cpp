@@ -53,7 +53,7 @@ Input read_input(const std::string &operand)
         // The C++ interface's open, which refuses a folder alike on every
         // C library; its reason in the C library's words.
         try {
-            file = zel::detail::open_binary(system_path(operand));
+            file = zel::open_binary(system_path(operand));
         } catch (const std::system_error &error) {
             throw Failure{trouble, joined("cannot open ", in_quotes(operand), ": ",
                                           reason(error.code().value()))};

@@ -15,11 +15,11 @@
 namespace zelcomputers {
 
 // A stream closed when it goes: the C++ interface's own.
-using FilePtr = zel::detail::File;
+using FilePtr = zel::File;
 
-// The tool holds no more input than a list can keep whole, and the byte
-// that shows there is more.
-inline constexpr std::size_t max_input_bytes = zel::survey::max_input_bytes;
+// The tool holds no more input than the largest file the list can keep
+// whole, and the byte that shows there is more.
+inline constexpr std::size_t max_input_bytes = zel::max_list_file_bytes;
 
 // "LABEL: larger than N bytes, more than a list can keep whole" and
 // then tail, which says what became of the input.

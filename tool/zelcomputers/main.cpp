@@ -110,30 +110,18 @@ int run_image(const Request &request)
     return reading.lost_status();
 }
 
-// What a line of the file can hold and give back.
-void check_field(const char *what, const std::string &text)
-{
-    if (text.empty())
-        throw usage_error(joined("add: the ", what, " is empty"));
-    if (text.find_first_of("\t\r\n") != std::string::npos)
-        throw usage_error(joined("add: the ", what, " holds a TAB, CR or LF"));
-}
-
 int run_add(const Request &request)
 {
     const std::string &ip = request.operands[0];
     const std::string &name = request.operands[1];
-    check_field("IP address", ip);
-    check_field("name", name);
-    if (ip.size() + 1 + name.size() > max_line_bytes)
-        throw usage_error(joined("add: the line would be longer than ",
-                                 std::to_string(max_line_bytes), " bytes"));
+    if (const zel::Refusal refused = zel::check_computer(ip, name); refused != zel::Refusal::none)
+        throw usage_error(joined("add: ", zel::reason(refused)));
     ListEdit edit(request.file, request.wait_seconds, true, request.normalize, note);
     zel::ComputerList &list = edit.list();
     const auto at = list.find_ip(ip);
-    if (!at && list.size() == max_computers)
-        throw Failure{cannot_keep, joined("the list holds ", std::to_string(max_computers),
-                                          " computers, as many as it can; nothing written")};
+    if (const zel::Refusal refused = zel::check_computer(ip, name, at ? 0 : list.size());
+        refused != zel::Refusal::none)
+        throw Failure{cannot_keep, joined(zel::reason(refused), "; nothing written")};
     const std::string old_name = at ? std::string(list[*at].name) : std::string();
     list.add(name, ip);
     edit.finish();
