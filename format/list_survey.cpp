@@ -28,11 +28,11 @@ std::string quoted(std::string_view text)
 {
     constexpr std::size_t most = 40;
     if (text.size() <= most)
-        return "'" + std::string(text) + "'";
+        return std::string("'") + std::string(text) + "'";
     std::size_t cut = most;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;
-    return "'" + std::string(text.substr(0, cut)) + "...'";
+    return std::string("'") + std::string(text.substr(0, cut)) + "...'";
 }
 
 // "1 line", "2 lines".
@@ -137,11 +137,11 @@ public:
         });
         if (dropped_ > 0)
             tell(Kind::past_limit, summary_.first_dropped, summary_.last_dropped,
-                 "past the " + std::to_string(max_computers) + "th computer: " +
+                 std::string("past the ") + std::to_string(max_computers) + "th computer: " +
                      plural(dropped_, "computer", "computers") +
                      (summary_.first_dropped == summary_.last_dropped
                           ? ", on this line,"
-                          : ", on lines " + std::to_string(summary_.first_dropped) + " to " +
+                          : std::string(", on lines ") + std::to_string(summary_.first_dropped) + " to " +
                                 std::to_string(summary_.last_dropped) + ",") +
                      " dropped");
         return summary_;
@@ -229,33 +229,33 @@ void Surveyor::visit(std::size_t number, std::string_view line)
              "first IP address");
     const bool long_line = parts.text.size() > format::kMaxLineBytes;
     if (long_line) {
-        std::string message = "longer than " + std::to_string(format::kMaxLineBytes) + " bytes (" +
+        std::string message = std::string("longer than ") + std::to_string(format::kMaxLineBytes) + " bytes (" +
                                std::to_string(parts.text.size()) + "): the library reads it as " +
                                std::to_string(pieces) + " pieces of at most " +
                                std::to_string(format::kMaxLineBytes) + " bytes, ";
         if (computers_.empty()) {
             message += "which give no computer";
         } else {
-            message += "which give " + plural(computers_.size(), "computer", "computers") + ": ";
+            message += std::string("which give ") + plural(computers_.size(), "computer", "computers") + ": ";
             constexpr std::size_t named = 3;
             for (std::size_t i = 0; i < std::min(named, computers_.size()); ++i)
                 message += (i > 0 ? ", " : "") + quoted(computers_[i].name);
             if (computers_.size() > named)
-                message += " and " + std::to_string(computers_.size() - named) + " more";
+                message += std::string(" and ") + std::to_string(computers_.size() - named) + " more";
         }
         tell(Kind::long_line, number, 0, std::move(message));
     }
     if (first_nul > 0)
         tell(Kind::nul, number, 0,
-             "a NUL byte at byte " + std::to_string(first_nul) + " ends the line's text" +
+             std::string("a NUL byte at byte ") + std::to_string(first_nul) + " ends the line's text" +
                  (lost == 0 ? std::string()
-                            : ": the " + plural(lost, "byte", "bytes") + " after it " +
+                            : std::string(": the ") + plural(lost, "byte", "bytes") + " after it " +
                                   (lost == 1 ? "is" : "are") + " not read"));
     if (skipped && !long_line)
         tell(Kind::fields, number, 0,
              skipped->find(tab) == npos
                  ? "one field, no TAB: the line is skipped"
-                 : "one field, " + quoted(first_field(*skipped)) +
+                 : std::string("one field, ") + quoted(first_field(*skipped)) +
                        ", and no second: the line is skipped");
     for (std::size_t i = 0; i < computers_.size(); ++i)
         check_computer(computers_[i], after_names_[i]);
@@ -268,26 +268,26 @@ void Surveyor::check_computer(const Computer &computer, std::string_view after_n
     const std::size_t extra_at = after_name.find_first_not_of(tab);
     if (extra_at != npos) {
         tell(Kind::extra_field, line, 0,
-             "a third field, " + quoted(first_field(after_name.substr(extra_at))) + ", ignored");
+             std::string("a third field, ") + quoted(first_field(after_name.substr(extra_at))) + ", ignored");
     }
     const std::string name = folded(computer.name);
     if (const auto earlier = ips_.find(computer.ip); earlier != ips_.end())
         tell(Kind::duplicate_ip, line, earlier->second,
-             "the IP address " + quoted(computer.ip) + " is line " +
+             std::string("the IP address ") + quoted(computer.ip) + " is line " +
                  std::to_string(earlier->second) +
                  "'s too: lookups by IP address and add reach only that one");
     if (const auto earlier = names_.find(name); earlier != names_.end())
         tell(Kind::same_name, line, earlier->second,
-             "the name " + quoted(computer.name) + " is line " + std::to_string(earlier->second) +
+             std::string("the name ") + quoted(computer.name) + " is line " + std::to_string(earlier->second) +
                  "'s when A to Z are folded: only that one is found by name");
     // A lookup matches an IP address byte for byte, a name folded.
     if (const auto earlier = ips_.find(computer.name); earlier != ips_.end())
         tell(Kind::name_is_ip, line, earlier->second,
-             "the name " + quoted(computer.name) + " is line " + std::to_string(earlier->second) +
+             std::string("the name ") + quoted(computer.name) + " is line " + std::to_string(earlier->second) +
                  "'s IP address: a lookup of it finds that computer first");
     else if (const auto named = names_.find(folded(computer.ip)); named != names_.end())
         tell(Kind::name_is_ip, line, named->second,
-             "the IP address " + quoted(computer.ip) + " is line " +
+             std::string("the IP address ") + quoted(computer.ip) + " is line " +
                  std::to_string(named->second) + "'s name: a lookup of it finds that computer first");
     ips_.emplace(computer.ip, line);
     names_.emplace(name, line);
@@ -344,8 +344,8 @@ void Surveyor::check_line_end(std::size_t number, const Parts &parts)
     tell(Kind::cr, number, crlf ? ends_.first_lf : ends_.first_crlf,
          std::string("line ends mixed: ") + (crlf ? "CR LF" : "LF alone") +
              (here == 1 ? " on this line alone"
-                        : " here and on " + plural(here - 1, "more line", "more lines")) +
-             ", " + (crlf ? "LF alone" : "CR LF") + " on " + plural(there, "line", "lines"));
+                        : std::string(" here and on ") + plural(here - 1, "more line", "more lines")) +
+             std::string(", ") + (crlf ? "LF alone" : "CR LF") + " on " + plural(there, "line", "lines"));
 }
 
 class Collector final : public Observer {
@@ -396,7 +396,7 @@ Losses losses(std::string_view bytes)
 
 std::string at_line(const Finding &finding)
 {
-    return "line " + std::to_string(finding.line) + ": " + finding.message + " [" +
+    return std::string("line ") + std::to_string(finding.line) + ": " + finding.message + " [" +
            std::string(info_of(finding.kind).name) + "]";
 }
 

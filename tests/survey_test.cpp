@@ -10,6 +10,7 @@
 
 #include "ZelComputerItem.h"
 #include "list_survey.hpp"
+#include "survey_read.hpp"
 #include "stream.hpp"
 
 namespace {
@@ -100,6 +101,54 @@ TEST(Survey, GivesTheComputersTheLibraryReadsOnRandomFiles)
     EXPECT_GT(long_lines, 100);
     std::printf("%d random files compared: %d past the limit, %d with a long line\n", files,
                 past_limit, long_lines);
+}
+
+} // namespace
+
+namespace {
+
+// The C++ reads that tell what they drop: the list is the library's, the
+// losses the survey's, and a strict read refuses what a lenient one keeps.
+TEST(SurveyRead, TellsWhatItDoesNotKeepOrRefusesIt)
+{
+    const std::string long_line = "10.0.0.2\t" + std::string(5000, 'x') + "\n";
+    const struct {
+        std::string bytes;
+        std::size_t first_line, lines;
+        zel::survey::Kind kind;
+    } cases[] = {
+        {"10.0.0.1\tone\n" + long_line, 2, 1, zel::survey::Kind::long_line},
+        {std::string("1\to\0ne\n2\ttwo\n\0\n", 15), 1, 2, zel::survey::Kind::nul},
+        {"no tab\n" + long_line + std::string("3\tc\0d\n", 6), 2, 2, zel::survey::Kind::long_line},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first_line);
+        const zel::survey::Reading reading = zel::survey::read(c.bytes);
+        zeltest::Stream stream(c.bytes);
+        EXPECT_EQ(reading.list.size(), zel::ComputerList::read(stream).size());
+        ASSERT_TRUE(reading.losses.first);
+        EXPECT_EQ(reading.losses.first->line, c.first_line);
+        EXPECT_EQ(reading.losses.first->kind, c.kind);
+        EXPECT_EQ(reading.losses.lines, c.lines);
+        try {
+            (void)zel::survey::read_strict(c.bytes);
+            ADD_FAILURE() << "the strict read took it";
+        } catch (const zel::survey::ListError &refused) {
+            EXPECT_EQ(std::string(refused.what()).rfind("line " + std::to_string(c.first_line) + ": ", 0), 0u)
+                << refused.what();
+        }
+    }
+    // Past the limit: the line after the 4096th computer is read and
+    // dropped, the rest never read, so one line is lost.
+    std::string many;
+    for (int i = 0; i < 5000; ++i)
+        many += "10.0.0.1\th" + std::to_string(i) + "\n";
+    const zel::survey::Reading reading = zel::survey::read(many);
+    EXPECT_EQ(reading.list.size(), 4096u);
+    ASSERT_TRUE(reading.losses.first);
+    EXPECT_EQ(reading.losses.first->kind, zel::survey::Kind::past_limit);
+    EXPECT_EQ(reading.losses.lines, 1u);
+    EXPECT_EQ(zel::survey::read_strict("10.0.0.1\tone\nno tab\n").size(), 1u);
 }
 
 } // namespace
