@@ -1,17 +1,20 @@
-#include "list_survey.hpp"
-
-#include <algorithm>
-#include <string>
-#include <unordered_map>
-
-#include "utf8.hpp"
-
+// inet_pton; on Windows winsock2.h must come before windows.h, which the
+// library's headers include.
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
 #endif
+
+#include "list_survey.hpp"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "list_format.hpp"
+#include "utf8.hpp"
 
 namespace zel::survey {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ZelComputerItem.hpp"
-#include "list_format.hpp"
+
 
 namespace zel::survey {
 
