@@ -9,6 +9,7 @@ import signal
 import subprocess
 import sys
 import textwrap
+import threading
 import time
 
 import pytest
@@ -63,6 +64,19 @@ def test_a_read_to_the_end_leaves_the_object_at_the_end(list_file):
         f.read(4)
         assert as_bytes(zel.read(f)) == [(b"2", b"b")]
         assert f.tell() == 8 and f.read() == b""
+
+
+def test_a_large_read_ahead_buffer_is_dropped(list_file):
+    # The whole file is in the object's buffer, and the seek back stays
+    # in it: the object must not take its buffer for the file afterwards.
+    data = numbered_lines(0, 5000)
+    with open(list_file(data), "rb", buffering=1 << 20) as f:
+        f.read(1)
+        f.seek(0)
+        assert len(zel.read(f)) == zel.MAX_LIST_ITEMS
+        stopped = f.tell()
+        assert stopped == len(numbered_lines(0, 4097))
+        assert f.read() == data[stopped:]
 
 
 def pipe_with(data):
@@ -242,3 +256,46 @@ def test_the_gil_is_released_while_reading():
     """)
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, timeout=20, text=True)
     assert done.stdout == "1\n", done.stderr
+
+
+def test_the_gil_is_released_while_reading_bytes():
+    # 200 MiB of lines without a computer take the reader a while; the
+    # main thread runs meanwhile only if the read let the GIL go.
+    data = b"x\n" * (100 << 20)
+    started = threading.Event()
+
+    def read():
+        started.set()
+        zel.read_bytes(data)
+
+    reader = threading.Thread(target=read)
+    reader.start()
+    started.wait()
+    turns = 0
+    while reader.is_alive():
+        turns += 1
+        time.sleep(0.001)
+    reader.join()
+    assert turns >= 5
+
+
+@pytest.mark.parametrize("read", ["read", "flat_image"])
+def test_a_fifo_is_read_while_another_thread_writes_it(read):
+    # The open of a FIFO waits for its writer: with the GIL held meanwhile,
+    # the main thread could never open it to write.
+    script = textwrap.dedent(f"""
+        import os, tempfile, threading, zelcomputeritem
+        path = os.path.join(tempfile.mkdtemp(), "fifo")
+        os.mkfifo(path)
+        got = []
+        reader = threading.Thread(target=lambda: got.append(zelcomputeritem.{read}(path)))
+        reader.start()
+        with open(path, "wb") as writer:
+            writer.write(b"1\\ta\\n2\\tb\\n")
+        reader.join()
+        os.remove(path)
+        os.rmdir(os.path.dirname(path))
+        print(len(got[0]))
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, timeout=20, text=True)
+    assert done.stdout == "2\n", done.stderr

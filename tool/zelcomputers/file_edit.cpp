@@ -290,7 +290,10 @@ void ListEdit::replace(std::string_view bytes)
     }
     if (error != 0)
         throw cannot_write(system_reason(error));
-    sync_folder(place_);
+    // The list is replaced, but the rename may not survive a crash.
+    if ((error = sync_folder(place_)) != 0)
+        throw cannot_write(joined("the new list is in place, but its folder cannot be synced: ",
+                                  system_reason(error)));
 }
 
 } // namespace zelcomputers

@@ -178,8 +178,9 @@ int keep_permissions(const OpenFile &original, const FileFacts &facts, const Ope
 int replace(const ListPlace &place, OpenFile &scratch, const std::filesystem::path &scratch_name,
             OpenFile &list);
 int remove_file(const ListPlace &place, const std::filesystem::path &name);
-// The rename reaches the disk with its folder (POSIX).
-void sync_folder(const ListPlace &place);
+// The rename reaches the disk with its folder (POSIX); a folder the user
+// may not read is not synced.
+int sync_folder(const ListPlace &place);
 
 // While one lives, SIGINT, SIGTERM and SIGHUP (Windows: SIGINT, SIGTERM,
 // SIGBREAK) remove the files it names and then end the process as that

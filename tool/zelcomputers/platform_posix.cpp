@@ -501,15 +501,16 @@ int remove_file(const ListPlace &place, const fs::path &name)
     return unlinkat(descriptor_of(place.folder), name.c_str(), 0) == 0 ? 0 : errno;
 }
 
-void sync_folder(const ListPlace &place)
+int sync_folder(const ListPlace &place)
 {
     // The folder itself, for reading (an O_PATH descriptor cannot be
-    // synced); a folder the user may not read is not synced.
+    // synced).
     const int fd = openat(descriptor_of(place.folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return 0;
+    const int error = fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 
 namespace {

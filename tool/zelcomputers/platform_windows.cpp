@@ -486,8 +486,9 @@ int remove_file(const ListPlace &, const fs::path &name)
     return DeleteFileW(name.c_str()) ? 0 : last_error();
 }
 
-void sync_folder(const ListPlace &)
+int sync_folder(const ListPlace &)
 {
+    return 0;
 }
 
 namespace {
