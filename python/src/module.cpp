@@ -58,7 +58,7 @@ auto read_recorded(std::FILE *stream, std::uintmax_t bytes_left, ReadStream read
     zelpy::RecordingStream recording{stream};
     auto made = read_stream(recording.get(), bytes_left);
     std::string taken(recording.taken());
-    recording.hand_back();
+    recording.hand_back(); // before the source is handed back to its object
     return Read<decltype(made)>{std::move(made), std::move(taken)};
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <new>
+#include <utility>
 
 namespace zelpy {
 
@@ -20,6 +21,8 @@ RecordingStream::RecordingStream(std::FILE *source) : source_(source)
 
 RecordingStream::~RecordingStream()
 {
+    // On every path, a failed read's too.
+    hand_back();
     std::fclose(stream_);
 }
 
@@ -56,6 +59,8 @@ std::string_view RecordingStream::taken() const
 
 void RecordingStream::hand_back()
 {
+    if (std::exchange(handed_back_, true))
+        return;
     const std::size_t ahead = bytes_.size() - taken().size();
     if (ahead > 0)
         fseeko(source_, -static_cast<off_t>(ahead), SEEK_CUR);

@@ -27,7 +27,8 @@ public:
     // The bytes the reader took: up to its position, not the read-ahead.
     std::string_view taken() const;
     // Moves the source back over what was read ahead of the reader, when
-    // it can seek, so that it stands where the reader stopped.
+    // it can seek, so that it stands where the reader stopped; done again
+    // when the recording goes.
     void hand_back();
 
 private:
@@ -37,6 +38,7 @@ private:
     std::FILE *source_;
     std::string bytes_;
     std::FILE *stream_;
+    bool handed_back_ = false;
 };
 
 // After a read of bytes: with strict, raises ListError naming the first
