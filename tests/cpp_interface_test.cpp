@@ -252,7 +252,8 @@ TEST_F(CppReadTest, AFileThatCannotBeReadNamesItselfAndTheReason)
         SCOPED_TRACE(c.name);
         for (const auto &read : std::vector<std::function<void()>>{
                  [&] { zel::ComputerList::read(c.path); },
-                 [&] { zel::flat_image(c.path); }}) {
+                 [&] { zel::flat_image(c.path); },
+                 [&] { zel::open_binary(c.path); }}) {
             try {
                 read();
                 ADD_FAILURE() << "nothing thrown";
@@ -263,6 +264,11 @@ TEST_F(CppReadTest, AFileThatCannotBeReadNamesItselfAndTheReason)
             }
         }
     }
+    // The public open, which the reads use, gives a stream that closes itself.
+    const TempFile file{"10.0.0.1\tone\n"};
+    const zel::File opened = zel::open_binary(file.path());
+    ASSERT_NE(opened.get(), nullptr);
+    EXPECT_EQ(computers_in(zel::ComputerList::read(opened.get())), (Computers{{"10.0.0.1", "one"}}));
     EXPECT_EQ(code_thrown([] { zel::ComputerList::read(static_cast<std::FILE *>(nullptr)); }),
               zel_code(87));
     EXPECT_EQ(code_thrown([] { zel::flat_image(nullptr, 100); }), zel_code(87));

@@ -7,6 +7,7 @@
 #include "views.hpp"
 
 #include "ZelComputerItem.hpp"
+#include "ZelComputerItemVersion.h"
 #include "list_survey.hpp"
 
 #include <pybind11/pybind11.h>
@@ -261,6 +262,14 @@ void bind_flat_image(py::module_ &m)
                                {static_cast<py::ssize_t>(image.size())}, {py::ssize_t{1}}, true);
     });
     zelpy::guard_buffer(cls, typeid(zel::FlatImage), kImage);
+    cls.def("view",
+            [](py::handle self) {
+                zelpy::owner_of<zel::FlatImage>(self, kImage);
+                return py::memoryview(py::reinterpret_borrow<py::object>(self));
+            },
+            "view(self)\n--\n\n"
+            "memoryview(self): the image's bytes, read-only, under a name type checkers\n"
+            "know (their stubs of memoryview take only the standard library's buffers).");
 }
 
 } // namespace
@@ -328,4 +337,5 @@ PYBIND11_MODULE(_core, m)
     m.attr("MAX_LIST_ITEMS") = ZEL_MAX_LIST_ITEMS;
     m.attr("MAX_LINE_BYTES") = ZEL_MAX_LINE_BYTES;
     m.attr("MAX_FILE_BYTES") = zel::max_list_file_bytes;
+    m.attr("__version__") = ZEL_COMPUTERITEM_VERSION_STRING;
 }

@@ -69,13 +69,13 @@ void add_view_methods(Class &cls, const char *kind)
                  return index_of(view(self), item, start, stop);
              },
              py::arg("value"), py::arg("start") = 0, py::arg("stop") = PY_SSIZE_T_MAX,
-             "index(self, value, start=0, stop=sys.maxsize, /)\n--\n\n"
+             "index(self, value, start=0, stop=sys.maxsize)\n--\n\n"
              "The first index from start up to stop of a computer equal to value, an (ip, name)\n"
              "pair of str or bytes compared byte for byte; ValueError when there is none.")
         .def("count",
              [view](py::handle self, py::handle item) { return count_of(view(self), item); },
              py::arg("value"),
-             "count(self, value, /)\n--\n\n"
+             "count(self, value)\n--\n\n"
              "The number of computers equal to value, as index compares them.")
         .def("find",
              [view](py::handle self, py::handle ip_or_name) {

@@ -32,8 +32,16 @@ Both give a Computer or None.
 Errors. OSError, with errno and filename, for a file that cannot be opened,
 read or written (a missing file, a folder, a write-only file object);
 MemoryError when memory runs out, leaving nothing behind; ValueError for a
-text holding a NUL or a line end; IndexError for an index past the list's
+path holding a NUL, a lookup's text holding a NUL or an LF, and, naming the
+reason, what add refuses (the C++ header's check_computer: what a list file
+cannot hold as given); IndexError for an index past the list's
 ends; TypeError for an argument of the wrong kind.
+
+Endless sources. What is not a regular file (a pipe, a device, a file
+object's read()) is read up to MAX_FILE_BYTES, the largest file a list
+keeps whole; one that holds more fails with OSError EFBIG. A signal that
+comes while a read waits runs its Python handler: Ctrl-C's
+KeyboardInterrupt ends the read.
 
 Threads. The GIL is released while the library reads a file; a list is
 not to be edited by one thread while another uses it.
@@ -48,7 +56,8 @@ skipped, cut, split, shadowed or dropped, and what may mislead.
 
 The contents: read, read_bytes, ComputerList, Computer, flat_image,
 FlatImage, flat_image_bound, check, Finding, ListError, ListWarning,
-MAX_LIST_ITEMS, MAX_LINE_BYTES.
+MAX_LIST_ITEMS, MAX_LINE_BYTES, MAX_FILE_BYTES; __version__, the library's
+version.
 """
 import collections.abc
 
@@ -63,6 +72,7 @@ from ._core import (
     check,
     flat_image,
     flat_image_bound,
+    __version__,
     read,
     read_bytes,
 )

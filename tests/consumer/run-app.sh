@@ -4,7 +4,7 @@
 # add_subdirectory of these sources, FetchContent from a clone of this
 # commit tagged v1.0.0. Each time the README's C and C++ examples link
 # ZelComputerItem::ZelComputerItem and run; the parent project's build holds
-# nothing of the library's tests, tool, examples or manual.
+# nothing of the library's tests, tool, examples, manual or Python module.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/linux}
@@ -31,9 +31,9 @@ for how in find_package add_subdirectory FetchContent; do
     [ "$(cd examples && "$out/app")" = "PC-A is 10.0.0.5" ]
     [ "$(cd examples && "$out/cpp_app")" = "$(cat tests/consumer/cpp_edit_list.expected)" ]
     if [ $how != find_package ]; then
-        # Only the modules: no test, tool, example or manual target.
+        # Only the modules: no test, tool, example, manual or Python target.
         targets=$(cmake --build "$out" -- -t targets all)
-        if grep -E '^(zel_tests|common_tests|zelcomputers|find_pc_a|zel_manual|gtest)[:.]' <<<"$targets"; then
+        if grep -E '^(zel_tests|common_tests|zelcomputers|find_pc_a|zel_manual|gtest|zelcomputeritem_core)[:.]' <<<"$targets"; then
             echo "$how builds more than the modules (above)" >&2
             exit 1
         fi
