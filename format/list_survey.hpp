@@ -130,9 +130,11 @@ struct Summary {
     std::size_t warnings = 0;
 };
 
-// What a caller is told as the bytes are read: every line (of the lines
-// the reader reaches, up to the first dropped), and every finding, in
-// line order.
+// What a caller is told as the bytes are surveyed: every line, each before
+// its findings, and the findings in line order. The lines after the first
+// that gives a computer past the limit, which the reader never reaches,
+// are told (as dropped when they would give one) but have no findings;
+// past-limit, which names the first and the last of them, comes last.
 class Observer {
 public:
     // Before the first line: the file's line end, and the first line that
