@@ -85,7 +85,7 @@ struct Fields {
 // with the delimiters "\t": leading TABs skipped, a run of TABs one
 // separator, further fields ignored; a NUL ends the text, as it ends a
 // C string. None when there are fewer than two, and then the line makes
-// no computer. Every byte up to end is set: it is read a block at a time.
+// no computer. Every byte up to end is set: it is read a chunk at a time.
 // kNulBeforeEnd: a NUL is known to stand before end, so only it is looked
 // for, a test the reader saves on every line.
 template <bool kNulBeforeEnd = false>
@@ -120,7 +120,7 @@ inline std::optional<Fields> split_fields(std::string_view text) noexcept
 
 // The fields of the text in a line buffer, up to the NUL that chomp_line
 // or ZelChomp left there. Every byte of the buffer must be set: the split
-// reads it a block at a time, past the NUL too. The reader splits every
+// reads it a chunk at a time, past the NUL too. The reader splits every
 // line it reads with this.
 inline std::optional<Fields> split_fields(const LineBuffer &line) noexcept
 {

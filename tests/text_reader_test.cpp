@@ -171,7 +171,7 @@ TEST_F(ListReader, ReadsFromWhereTheCallerLeftTheStream)
 }
 
 // Lines of the bytes that matter (TAB, LF, CR, NUL) among others, of every
-// length up to past the scan's blocks, a few longer than one read, across
+// length up to past the scan's chunks, a few longer than one read, across
 // many of the stream's buffers, of the usual size and of one that holds
 // several long lines: the reader gives what the plain algorithm gives,
 // wherever a line falls, and so does the list format's split of a text
