@@ -51,6 +51,23 @@
  *    The installed CMake target and zelcomputeritem.pc bring it along.
  *    write(path) alone is compiled code: a program that calls it links
  *    ZelComputerItem::FileTransaction too (ZelFileTransaction.hpp).
+ *
+ * What a read drops. ComputerList::read gives what ZelCreateComputerList
+ * gives and says nothing of the lines it does not keep as written (longer
+ * than ZEL_MAX_LINE_BYTES, past the ZEL_MAX_LIST_ITEMS-th computer, holding
+ * a NUL). The list survey says which: the one that zelcomputers check and
+ * the Python module report from, a compiled library beside this header
+ * (C++20), not part of it, which keeps this header the C calls alone. The
+ * CMake package's ZelComputerItem::ListSurvey links it, and
+ * <zelcomputeritem/survey_read.hpp> offers zel::survey::read(bytes) and
+ * read_file(path), each the list with its losses (the first such line and
+ * how many), and read_strict(bytes) and read_file_strict(path), which throw
+ * zel::survey::ListError (a std::invalid_argument naming the first such
+ * line) instead:
+ *
+ *     const auto reading = zel::survey::read_file("computers.txt");
+ *     if (reading.losses.first)
+ *         std::cerr << zel::survey::at_line(*reading.losses.first) << '\n';
  */
 #ifndef ZEL_COMPUTER_ITEM_HPP
 #define ZEL_COMPUTER_ITEM_HPP

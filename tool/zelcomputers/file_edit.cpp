@@ -76,8 +76,12 @@ void ListEdit::finish()
     if (transaction_->created())
         tell_(joined("created ", in_quotes(input_.label)));
     const Survey &survey = file_.survey;
-    if (normalize_ &&
-        (file_.byte_order_mark_dropped || survey.lines_changed > 0 || survey.lines_gone > 0))
+    if (!normalize_)
+        return;
+    // Each line the rewrite cut or dropped, and what of it went.
+    for (const LineNote &line : survey.rewritten)
+        tell_(at_line(input_.label, line));
+    if (file_.byte_order_mark_dropped || survey.lines_changed > 0 || survey.lines_gone > 0)
         tell_(joined("normalized: ", file_.byte_order_mark_dropped ? "byte-order mark dropped, " : "",
                      plural(survey.lines_changed, "line", "lines"), " changed, ",
                      plural(survey.lines_gone, "line", "lines"), " gone"));
