@@ -73,6 +73,9 @@ PYTHONPATH=build/bench/python "$python" bench/python_read.py "--rounds=$rounds"
 echo
 echo "== Python: zelcomputeritem, ZelCommon on the C library's heap"
 PYTHONPATH=build/bench-libc/python "$python" bench/python_read.py "--rounds=$rounds"
+echo
+echo "== the tool: check / list, whole runs, ZelCommon on mimalloc"
+python3 bench/tool_check.py build/bench/bin/zelcomputers "--rounds=$rounds"
 
 # The .NET library on each build's modules (dotnet/bench/Program.cs).
 dotnet build dotnet/bench -c Release -nologo -v:q >/dev/null

@@ -10,3 +10,6 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
         set(ENV{SOURCE_DATE_EPOCH} ${zel_commit_time})
     endif()
 endif()
+# The manual pages' date, section 1 and 3 alike: SOURCE_DATE_EPOCH's day
+# when it is set.
+string(TIMESTAMP ZEL_PAGE_DATE "%Y-%m-%d" UTC)

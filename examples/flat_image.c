@@ -10,14 +10,22 @@ int main(void)
     void *buffer;
     const ZelComputerList *image;
     int32_t at;
-    if (file == NULL || fseek(file, 0, SEEK_END) != 0 || (bytes = ftell(file)) < 0)
+    int made;
+    if (file == NULL)
         return 1;
+    if (fseek(file, 0, SEEK_END) != 0 || (bytes = ftell(file)) < 0) {
+        fclose(file);
+        return 1;
+    }
     rewind(file);
     size = ZEL_FLAT_IMAGE_BOUND(bytes);   /* always enough */
     buffer = malloc((size_t)size);        /* aligned for the records */
-    if (buffer == NULL || !ZelText2BinComputerList(file, buffer, &size))
-        return 1;
+    made = buffer != NULL && ZelText2BinComputerList(file, buffer, &size);
     fclose(file);
+    if (!made) {
+        free(buffer);
+        return 1;
+    }
     image = (const ZelComputerList *)buffer;
     at = ZelFindItem_EqualIP("192.168.1.20", image->items, image->count);
     if (at >= 0)

@@ -1,7 +1,8 @@
 // The list file's rules: how a line is read in pieces, what of a piece is
-// its text, and how the text splits into an IP address and a name. The
-// library's reader and the zelcomputers tool both take them from here, so
-// the tool's account of a file is the reader's.
+// its text, and how the text splits into an IP address and a name. This is
+// the only code that cuts and splits: the library's reader, the
+// zelcomputers tool and the fuzz targets all call it, so the tool's
+// account of a file is the reader's.
 //
 // What a line end is belongs to ZelCommon: a piece's text is what
 // ZelChomp leaves of it, asked of whichever ZelCommon is loaded, never
@@ -10,6 +11,7 @@
 
 #include "ZelCommon.h"
 #include "ZelComputerItem.h"
+#include "field_scan.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -38,8 +40,9 @@ using LineBuffer = char[kLineBufferSize];
 // to and with the first LF, at most kMaxLineBytes bytes.
 constexpr std::string_view next_piece(std::string_view rest) noexcept
 {
-    const std::size_t lf = rest.substr(0, kMaxLineBytes).find('\n');
-    return rest.substr(0, lf == std::string_view::npos ? kMaxLineBytes : lf + 1);
+    const std::size_t window = std::min(rest.size(), kMaxLineBytes);
+    const char *const lf = std::char_traits<char>::find(rest.data(), window, '\n');
+    return {rest.data(), lf == nullptr ? window : static_cast<std::size_t>(lf - rest.data()) + 1};
 }
 
 // The text of the piece that the line reader left in line, NUL-terminated:
@@ -78,37 +81,50 @@ struct Fields {
     std::string_view name;
 };
 
-// The first two fields of a piece's text, as strtok takes them with the
-// delimiters "\t": leading TABs skipped, a run of TABs one separator,
-// further fields ignored. None when there are fewer than two, and then the
-// line makes no computer. Written with pointers and char_traits::find
-// (memchr at run time): the reader splits every line it reads with it.
-constexpr std::optional<Fields> split_fields(std::string_view text) noexcept
+// The first two fields of the text from at to end, as strtok takes them
+// with the delimiters "\t": leading TABs skipped, a run of TABs one
+// separator, further fields ignored; a NUL ends the text, as it ends a
+// C string. None when there are fewer than two, and then the line makes
+// no computer. Every byte up to end is set: it is read a chunk at a time.
+// kNulBeforeEnd: a NUL is known to stand before end, so only it is looked
+// for, a test the reader saves on every line.
+template <bool kNulBeforeEnd = false>
+std::optional<Fields> split_fields(const char *at, const char *end) noexcept
 {
-    using Traits = std::char_traits<char>;
-    const char *at = text.data();
-    const char *const end = at + text.size();
+    const auto text_ends = [&at, end]() noexcept {
+        return (!kNulBeforeEnd && at == end) || *at == '\0';
+    };
     const auto skip_separators = [&at, end]() noexcept {
-        while (at != end && *at == kFieldSeparator)
+        while ((kNulBeforeEnd || at != end) && *at == kFieldSeparator)
             ++at;
     };
-    // The end of the field at at: the next TAB, or the text's end.
-    const auto field_end = [&at, end]() noexcept {
-        const char *tab = Traits::find(at, static_cast<std::size_t>(end - at), kFieldSeparator);
-        return tab == nullptr ? end : tab;
-    };
     skip_separators();
-    if (at == end)
+    if (text_ends())
         return std::nullopt;
     const char *const ip = at;
-    at = field_end();
+    at = scan::field_end(at, end, kFieldSeparator);
     const std::string_view ip_field{ip, static_cast<std::size_t>(at - ip)};
     skip_separators();
-    if (at == end)
+    if (text_ends())
         return std::nullopt;
     const char *const name = at;
-    at = field_end();
+    at = scan::field_end(at, end, kFieldSeparator);
     return Fields{ip_field, {name, static_cast<std::size_t>(at - name)}};
+}
+
+// The fields of a text held anywhere.
+inline std::optional<Fields> split_fields(std::string_view text) noexcept
+{
+    return split_fields(text.data(), text.data() + text.size());
+}
+
+// The fields of the text in a line buffer, up to the NUL that chomp_line
+// or ZelChomp left there. Every byte of the buffer must be set: the split
+// reads it a chunk at a time, past the NUL too. The reader splits every
+// line it reads with this.
+inline std::optional<Fields> split_fields(const LineBuffer &line) noexcept
+{
+    return split_fields<true>(line, line + kLineBufferSize);
 }
 
 } // namespace zel::format

@@ -2,10 +2,10 @@
 // hold no TAB or newline, and stand in the input; the list and the array
 // readers agree, and both give what the plain algorithm gives: the input
 // cut as fgets cuts it into a 4096-byte buffer, each piece chomped with
-// ZelChomp and split with strtok; so does the file format's account of it,
-// which the tool uses.
+// ZelChomp and split with strtok; so does the list format's account of it
+// where the text lies, which the tool uses.
 #include "fuzz_support.hpp"
-#include "list_format.hpp"
+#include "format_read.hpp"
 #include "plain_reader.hpp"
 
 #include <algorithm>
@@ -15,26 +15,8 @@
 #include <vector>
 
 using namespace zelfuzz;
+using zeltest::format_read;
 using zeltest::plain_read;
-
-namespace {
-
-// The tool's account of the input through the file format's rules, as the
-// tool's survey takes them: the same computers the reader makes.
-std::vector<std::pair<std::string, std::string>> format_read(std::string_view input)
-{
-    std::vector<std::pair<std::string, std::string>> out;
-    while (!input.empty() && out.size() < ZEL_MAX_LIST_ITEMS) {
-        const std::string_view piece = zel::format::next_piece(input);
-        input.remove_prefix(piece.size());
-        zel::format::LineBuffer buffer;
-        if (const auto fields = zel::format::split_fields(zel::format::piece_text(piece, buffer)))
-            out.emplace_back(fields->ip, fields->name);
-    }
-    return out;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

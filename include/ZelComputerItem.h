@@ -370,21 +370,12 @@ ZelText2BinComputerList(FILE *stream, void *buffer, int32_t *size);
  * may have any integer type and is evaluated more than once; a negative
  * value counts as the largest.
  *
- * It rests on the file format and the room test above: an item takes at
- * least 4 bytes of the file (text, TAB, text, line end), 3 if the last line
- * lacks its end; an item's texts with their NULs take at most one byte more
- * than its line, and only a line without its end gets that byte: a 4095-byte
- * piece of a longer line, or the last line, so at most (B - 3) / 4095 + 1
- * of them; at most 4096 items. Skipped lines, extra fields and removed CRs
- * and LFs only lower the need. With B = bytes, N = min(4096, (B + 1) / 4)
- * items at most and T = B + (B + 4092) / 4095 text bytes at most, the bound
- * is H + P(N + 1) + max(4PN, 2PN + T). B is taken as at most 16,773,120
- * (4096 pieces of 4095 bytes): no input needs more than that gives, at most
- * 16,826,388 bytes with 32-bit pointers and 16,875,552 with 64-bit ones.
- * It is what the worst file of that length needs (the densest short lines)
- * up to 4096 items and at the top, and within a few bytes of it between;
- * for a list of host lines it is 3 to 6 times the bytes used, since short
- * lines could hold more items. */
+ * It is the room test above for the most a stream of that length can give:
+ * with B = min(bytes, 16,773,120), n = min(4096, (B + 1) / 4) items and
+ * T = B + (B + 4092) / 4095 text bytes; at most 16,826,388 bytes with 32-bit
+ * pointers and 16,875,552 with 64-bit ones. For a list of host lines that
+ * is 3 to 6 times the bytes used, since short lines could hold more items.
+ * (The library's src/flat_image.cpp derives it.) */
 #define ZEL_FLAT_IMAGE_BOUND(bytes) \
     ((int32_t)(ZEL_FLAT_IMAGE_P_ * (1u + 3u * ZEL_FLAT_IMAGE_N_(bytes)) + \
                sizeof(ZelComputerList) + \

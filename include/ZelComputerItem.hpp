@@ -1,8 +1,8 @@
 /*
  * ZelComputerItem.hpp - the C++ interface: the lists of ZelComputerItem.h
  * as values that release themselves, failures as exceptions. Header-only
- * (C++17 or later); it calls the C functions and adds nothing to the
- * library.
+ * (C++17 or later) but for write(path) (convention 7); it calls the C
+ * functions and adds nothing to the library.
  *
  *     #include "ZelComputerItem.hpp"
  *     #include <cstdio>
@@ -23,7 +23,9 @@
  *
  * Conventions
  *
- * 1. Failures throw std::system_error. A C call's failure carries its
+ * 1. Failures throw std::system_error, but for add's refusal of a text a
+ *    list file cannot hold (zel::RefusedComputer, a std::invalid_argument
+ *    naming the reason). A C call's failure carries its
  *    last-error code in zel::error_category(): 8, 87 and 122 compare equal
  *    to std::errc::not_enough_memory, invalid_argument and no_buffer_space.
  *    A file that cannot be opened or read, and a stream that cannot be read
@@ -39,19 +41,40 @@
  * 4. Texts are passed as zel::Text: a NUL-terminated const char * (or
  *    null), a std::string, or a std::string_view, which need not end in
  *    NUL (it is copied for the C call). A null text, and one with a NUL
- *    byte inside, finds nothing in the lookups and fails the edits (87).
+ *    byte inside, finds nothing in the lookups and fails the removals and
+ *    a null one add (87); add refuses what check_computer refuses.
  * 5. zel::Computer and zel::ComputerView view the list's own items and
  *    texts: valid until the list changes or goes away.
  * 6. A ComputerList that owns no list (moved from, released, or made from a
  *    null pointer) reads as empty; add gives it a new list.
  * 7. Link ZelCommon as well: ComputerList() takes its record from there.
  *    The installed CMake target and zelcomputeritem.pc bring it along.
+ *    write(path) alone is compiled code: a program that calls it links
+ *    ZelComputerItem::FileTransaction too (ZelFileTransaction.hpp).
+ *
+ * What a read drops. ComputerList::read gives what ZelCreateComputerList
+ * gives and says nothing of the lines it does not keep as written (longer
+ * than ZEL_MAX_LINE_BYTES, past the ZEL_MAX_LIST_ITEMS-th computer, holding
+ * a NUL). The list survey says which: the one that zelcomputers check and
+ * the Python module report from, a compiled library beside this header
+ * (C++20), not part of it, which keeps this header the C calls alone. The
+ * CMake package's ZelComputerItem::ListSurvey links it, and
+ * <zelcomputeritem/survey_read.hpp> offers zel::survey::read(bytes) and
+ * read_file(path), each the list with its losses (the first such line and
+ * how many), and read_strict(bytes) and read_file_strict(path), which throw
+ * zel::survey::ListError (a std::invalid_argument naming the first such
+ * line) instead:
+ *
+ *     const auto reading = zel::survey::read_file("computers.txt");
+ *     if (reading.losses.first)
+ *         std::cerr << zel::survey::at_line(*reading.losses.first) << '\n';
  */
 #ifndef ZEL_COMPUTER_ITEM_HPP
 #define ZEL_COMPUTER_ITEM_HPP
 
 #include "ZelCommon.h"
 #include "ZelComputerItem.h"
+#include "ZelFileTransaction.hpp"
 
 #include <cerrno>
 #include <cstddef>
@@ -95,9 +118,18 @@ struct Computer {
  * copied to give the C call its NUL. */
 class Text {
 public:
-    Text(const char *text) noexcept : c_str_(text) {}
-    Text(const std::string &text) noexcept : c_str_(whole(text.c_str(), text.size())) {}
-    Text(std::string_view text) : copy_(text), c_str_(whole(copy_.c_str(), copy_.size())) {}
+    Text(const char *text) noexcept
+        : bytes_(text == nullptr ? std::string_view{} : std::string_view{text}), c_str_(text)
+    {
+    }
+    Text(const std::string &text) noexcept
+        : bytes_(text), c_str_(whole(text.c_str(), text.size()))
+    {
+    }
+    Text(std::string_view text)
+        : copy_(text), bytes_(copy_), c_str_(whole(copy_.c_str(), copy_.size()))
+    {
+    }
     Text(const Text &) = delete;
     Text &operator=(const Text &) = delete;
     ~Text() = default;
@@ -106,6 +138,10 @@ public:
      * one with a NUL inside, which a C call would take as cut short. */
     const char *c_str() const noexcept { return c_str_; }
 
+    /* Every byte of the text, NULs inside too; empty for a null text. */
+    std::string_view bytes() const noexcept { return bytes_; }
+    bool is_null() const noexcept { return bytes_.data() == nullptr; }
+
 private:
     static const char *whole(const char *text, std::size_t size) noexcept
     {
@@ -113,7 +149,107 @@ private:
     }
 
     std::string copy_;
+    std::string_view bytes_;
     const char *c_str_;
+};
+
+/* Why a computer's two texts cannot be written as a line of a list file
+ * and read back as given; none when they can. */
+enum class Refusal {
+    none,
+    empty_ip,
+    nul_in_ip,
+    cr_in_ip,
+    lf_in_ip,
+    tab_in_ip,
+    empty_name,
+    nul_in_name,
+    cr_in_name,
+    lf_in_name,
+    tab_in_name,
+    line_too_long, // IP address, TAB, name and LF over ZEL_MAX_LINE_BYTES
+    list_full,     // a new computer for a list of ZEL_MAX_LIST_ITEMS
+};
+
+namespace detail {
+
+// The first byte of text that a line cannot hold as given, as the refusal
+// for the field whose empty refusal is empty: NUL, CR, LF and TAB follow it
+// in that order.
+constexpr Refusal refusal_in(std::string_view text, Refusal empty) noexcept
+{
+    if (text.empty())
+        return empty;
+    constexpr std::string_view refused{"\0\r\n\t", 4};
+    for (const char c : text)
+        if (const std::size_t at = refused.find(c); at != std::string_view::npos)
+            return static_cast<Refusal>(static_cast<int>(empty) + 1 + static_cast<int>(at));
+    return Refusal::none;
+}
+
+} // namespace detail
+
+/* Whether a computer with this IP address and this name can be written to
+ * a list file and read back as given: the one rule of what a list can hold,
+ * which add and every face's edit apply. It refuses an empty text, a NUL,
+ * CR, LF or TAB in either (the first such byte, the IP address first), a
+ * line of IP address, TAB, name and LF longer than ZEL_MAX_LINE_BYTES, and,
+ * when computers_if_new is given, a new computer for a list that holds
+ * ZEL_MAX_LIST_ITEMS already. computers_if_new is the size of the list that
+ * the computer would join as a new one; 0 (the default) for a rename, or
+ * where only the texts are asked about. */
+constexpr Refusal check_computer(std::string_view ip, std::string_view name,
+                                 std::size_t computers_if_new = 0) noexcept
+{
+    if (const Refusal in_ip = detail::refusal_in(ip, Refusal::empty_ip); in_ip != Refusal::none)
+        return in_ip;
+    if (const Refusal in_name = detail::refusal_in(name, Refusal::empty_name); in_name != Refusal::none)
+        return in_name;
+    // Each text bounded first, so that the sum cannot wrap.
+    if (ip.size() > ZEL_MAX_LINE_BYTES || name.size() > ZEL_MAX_LINE_BYTES ||
+        ip.size() + 1 + name.size() + 1 > ZEL_MAX_LINE_BYTES)
+        return Refusal::line_too_long;
+    if (computers_if_new >= ZEL_MAX_LIST_ITEMS)
+        return Refusal::list_full;
+    return Refusal::none;
+}
+
+/* The refusal in words, for a message: "the name holds a TAB"; "" for
+ * none. */
+constexpr const char *reason(Refusal refusal) noexcept
+{
+    switch (refusal) {
+    case Refusal::none: return "";
+    case Refusal::empty_ip: return "the IP address is empty";
+    case Refusal::nul_in_ip: return "the IP address holds a NUL";
+    case Refusal::cr_in_ip: return "the IP address holds a CR";
+    case Refusal::lf_in_ip: return "the IP address holds an LF";
+    case Refusal::tab_in_ip: return "the IP address holds a TAB";
+    case Refusal::empty_name: return "the name is empty";
+    case Refusal::nul_in_name: return "the name holds a NUL";
+    case Refusal::cr_in_name: return "the name holds a CR";
+    case Refusal::lf_in_name: return "the name holds an LF";
+    case Refusal::tab_in_name: return "the name holds a TAB";
+    case Refusal::line_too_long: return "the line would be longer than 4095 bytes with its LF";
+    case Refusal::list_full: return "the list holds 4096 computers, as many as it can";
+    }
+    return "";
+}
+static_assert(ZEL_MAX_LINE_BYTES == 4095 && ZEL_MAX_LIST_ITEMS == 4096,
+              "reason() spells the limits out");
+
+/* What ComputerList::add throws for texts check_computer refuses: what()
+ * is reason(refusal()). */
+class RefusedComputer : public std::invalid_argument {
+public:
+    explicit RefusedComputer(Refusal refusal)
+        : std::invalid_argument(reason(refusal)), refusal_(refusal)
+    {
+    }
+    Refusal refusal() const noexcept { return refusal_; }
+
+private:
+    Refusal refusal_;
 };
 
 namespace detail {
@@ -141,7 +277,7 @@ constexpr std::size_t to_size(T value) noexcept
  * of file_bytes bytes: ZEL_FLAT_IMAGE_BOUND, for this build's pointers. */
 constexpr std::size_t flat_image_bound(std::uintmax_t file_bytes) noexcept
 {
-    // The macro's formula (its comment explains it), which C++ cannot take
+    // The macro's formula (the C header states it), which C++ cannot take
     // without its C casts.
     constexpr std::size_t line = ZEL_MAX_LINE_BYTES;
     constexpr std::size_t most_items = ZEL_MAX_LIST_ITEMS;
@@ -279,15 +415,26 @@ inline ZelComputerList *new_list(const char *what)
     return ::new (block) ZelComputerList{};
 }
 
+// it->name on an iterator whose elements are values.
+struct Arrow {
+    Computer computer;
+    const Computer *operator->() const noexcept { return &computer; }
+};
+
+} // namespace detail
+
+/* A C stream that closes itself (fclose) when it goes. */
 struct FileCloser {
     void operator()(std::FILE *stream) const noexcept { std::fclose(stream); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+/* Opens a list file for reading, in binary mode, as ComputerList::read and
+ * flat_image do. Throws std::system_error with errno's reason ("cannot open
+ * FILE"), and EISDIR for a folder on every C library (some open one and
+ * fail only on reading it, others refuse it with EACCES). */
 inline File open_binary(const std::filesystem::path &file)
 {
-    // Some C libraries open a folder and fail only on reading it, others
-    // refuse it with EACCES: one answer for all.
     std::error_code no_status;
     if (std::filesystem::is_directory(file, no_status))
         throw std::system_error(std::make_error_code(std::errc::is_a_directory),
@@ -304,13 +451,12 @@ inline File open_binary(const std::filesystem::path &file)
     return File{stream};
 }
 
-// it->name on an iterator whose elements are values.
-struct Arrow {
-    Computer computer;
-    const Computer *operator->() const noexcept { return &computer; }
-};
-
-} // namespace detail
+/* The largest list file a list keeps whole: ZEL_MAX_LIST_ITEMS lines of
+ * ZEL_MAX_LINE_BYTES bytes, each with a CR LF. A source that is not a
+ * regular file (a pipe, a device) may never end: the tool and the Python
+ * module read no more of one than this. */
+inline constexpr std::size_t max_list_file_bytes =
+    std::size_t{ZEL_MAX_LIST_ITEMS} * (std::size_t{ZEL_MAX_LINE_BYTES} + 2);
 
 /* The computers of an array of item pointers and its count, as the lookups
  * take them (a list's, a flat image's), without owning them: valid while
@@ -370,6 +516,15 @@ public:
      * reason when a write fails (87 for a null stream); what was written
      * stays. A text holding a TAB, CR or LF does not read back as it was. */
     void write(std::FILE *stream) const;
+
+    /* Replaces the file at path with the computers, as the file holds them
+     * (write above), through zel::file::replace_file: a new file beside it
+     * with its owner, mode, ACL and extended attributes, synced and renamed
+     * over it, after waiting up to 10 s for another edit's lock; a missing
+     * file is made. Throws zel::file::Failure (a std::system_error); on any
+     * failure the old file is as it was and no new file is left. Needs
+     * ZelComputerItem::FileTransaction. */
+    void write(const std::filesystem::path &path) const;
 
     /* The array and the count, for the C functions. */
     ZelComputerItem *const *items() const noexcept { return items_; }
@@ -475,6 +630,22 @@ inline void ComputerView::write(std::FILE *stream) const
         detail::fail_stream(what, nullptr);
 }
 
+inline void ComputerView::write(const std::filesystem::path &path) const
+{
+    std::string bytes;
+    for (const Computer &computer : *this) {
+        bytes += computer.ip;
+        bytes += '\t';
+        bytes += computer.name;
+        bytes += '\n';
+    }
+    file::Options options;
+    options.label = path.string();
+    options.wait_seconds = 10;
+    options.lock_holder = "another edit";
+    file::replace_file(path, bytes, std::move(options));
+}
+
 /* ip, a TAB, name. */
 inline std::ostream &operator<<(std::ostream &out, const Computer &computer)
 {
@@ -526,7 +697,7 @@ public:
     /* Reads a list file, opened in binary mode. */
     static ComputerList read(const std::filesystem::path &file)
     {
-        const detail::File stream = detail::open_binary(file);
+        const File stream = open_binary(file);
         return read_from(stream.get(), &file);
     }
 
@@ -556,14 +727,22 @@ public:
 
     /* Writes the list as its file holds it (ComputerView::write). */
     void write(std::FILE *stream) const { view().write(stream); }
+    /* Replaces the file at path with the list (ComputerView::write). */
+    void write(const std::filesystem::path &path) const { view().write(path); }
 
     /* Adds a computer, or renames the first one with this IP address
-     * (ZelAddComputerItem). name may be a text of this list. */
+     * (ZelAddComputerItem). name may be a text of this list. Texts that
+     * check_computer refuses (a new computer for a full list among them)
+     * throw RefusedComputer, the list unchanged; a null text throws 87. */
     void add(const Text &name, const Text &ip)
     {
         constexpr const char *what = "zel::ComputerList::add";
-        detail::require(name.c_str(), what);
-        detail::require(ip.c_str(), what);
+        if (name.is_null() || ip.is_null())
+            detail::fail(detail::kInvalidParameter, what);
+        const size_type if_new = find_ip(ip) ? 0 : size();
+        if (const Refusal refused = check_computer(ip.bytes(), name.bytes(), if_new);
+            refused != Refusal::none)
+            throw RefusedComputer(refused);
         if (list_ == nullptr) {
             ComputerList fresh;
             fresh.add(name, ip);
@@ -703,7 +882,7 @@ inline FlatImage flat_image(std::FILE *stream, std::uintmax_t stream_bytes)
  * grows while it is read may fail with 122. */
 inline FlatImage flat_image(const std::filesystem::path &file)
 {
-    const detail::File stream = detail::open_binary(file);
+    const File stream = open_binary(file);
     std::error_code no_length;
     std::uintmax_t length = std::filesystem::file_size(file, no_length);
     if (no_length)

@@ -76,6 +76,21 @@ int32_t too_small(zel::ScratchItems &read) noexcept
 
 extern "C" {
 
+// The room test, in the three fits() below: H + P(n + 1) + max(4Pn, 2Pn + T)
+// bytes for n items whose texts take T bytes.
+//
+// ZEL_FLAT_IMAGE_BOUND(B) is this test for the most a stream of B bytes can
+// give. An item takes at least 4 bytes of the stream (text, TAB, text, line
+// end), 3 if the last line lacks its end, so n <= (B + 1) / 4, and at most
+// 4096 are kept. An item's texts with their NULs take at most one byte more
+// than its line, and only a line without its end gets that byte: a
+// 4095-byte piece of a longer line, or the last line, so at most
+// (B - 3) / 4095 + 1 of them, and T <= B + (B + 4092) / 4095. Skipped lines,
+// extra fields and removed CRs and LFs only lower the need. No stream gives
+// more than 4096 pieces of 4095 bytes, so B is taken as at most 16,773,120.
+// The bound is what the worst stream of that length needs (the densest
+// short lines) up to 4096 items and at the top, and within a few bytes of it
+// between.
 int32_t ZEL_CALL ZelText2BinComputerList(FILE *stream, void *buffer, int32_t *size)
 {
     if (stream == nullptr || buffer == nullptr || size == nullptr)

@@ -19,6 +19,10 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -252,7 +256,8 @@ TEST_F(CppReadTest, AFileThatCannotBeReadNamesItselfAndTheReason)
         SCOPED_TRACE(c.name);
         for (const auto &read : std::vector<std::function<void()>>{
                  [&] { zel::ComputerList::read(c.path); },
-                 [&] { zel::flat_image(c.path); }}) {
+                 [&] { zel::flat_image(c.path); },
+                 [&] { zel::open_binary(c.path); }}) {
             try {
                 read();
                 ADD_FAILURE() << "nothing thrown";
@@ -263,6 +268,11 @@ TEST_F(CppReadTest, AFileThatCannotBeReadNamesItselfAndTheReason)
             }
         }
     }
+    // The public open, which the reads use, gives a stream that closes itself.
+    const TempFile file{"10.0.0.1\tone\n"};
+    const zel::File opened = zel::open_binary(file.path());
+    ASSERT_NE(opened.get(), nullptr);
+    EXPECT_EQ(computers_in(zel::ComputerList::read(opened.get())), (Computers{{"10.0.0.1", "one"}}));
     EXPECT_EQ(code_thrown([] { zel::ComputerList::read(static_cast<std::FILE *>(nullptr)); }),
               zel_code(87));
     EXPECT_EQ(code_thrown([] { zel::flat_image(nullptr, 100); }), zel_code(87));
@@ -546,7 +556,8 @@ TEST_F(CppEditTest, AFailureThatSetsNoCodeStillThrowsNotEnoughMemory)
 }
 
 // Texts as const char *, std::string and std::string_view (a view of part
-// of a longer text), and texts with a NUL inside, which the edits refuse.
+// of a longer text), and texts with a NUL inside, which add refuses as a
+// text a list cannot hold and the removals as one no computer has (87).
 TEST_F(CppEditTest, EditsTakeEveryKindOfTextAndRefuseOneWithANul)
 {
     const Stream stream{"10.0.0.1\tone\n10.0.0.2\ttwo\n"};
@@ -567,11 +578,18 @@ TEST_F(CppEditTest, EditsTakeEveryKindOfTextAndRefuseOneWithANul)
     const std::string two_cut = std::string{"10.0.0.2"} + '\0' + "9";
     const std::string name_cut = std::string{"TWO"} + '\0';
     const Computers before = computers_in(list);
-    const std::vector<std::pair<const char *, std::function<void()>>> edits{
+    const std::vector<std::pair<const char *, std::function<void()>>> adds{
         {"add, name", [&] { list.add(name_cut, "10.0.0.2"); }},
         {"add, name view", [&] { list.add(std::string_view{name_cut}, "10.0.0.9"); }},
         {"add, ip", [&] { list.add("nine", two_cut); }},
         {"add, ip view", [&] { list.add("nine", std::string_view{two_cut}); }},
+    };
+    for (const auto &[what, add] : adds) {
+        SCOPED_TRACE(what);
+        EXPECT_THROW(add(), zel::RefusedComputer);
+        EXPECT_EQ(computers_in(list), before);
+    }
+    const std::vector<std::pair<const char *, std::function<void()>>> edits{
         {"remove", [&] { list.remove(two_cut); }},
         {"remove, view", [&] { list.remove(std::string_view{name_cut}); }},
         {"remove_ip", [&] { list.remove_ip(two_cut); }},
@@ -582,6 +600,99 @@ TEST_F(CppEditTest, EditsTakeEveryKindOfTextAndRefuseOneWithANul)
         EXPECT_EQ(code_thrown(edit), zel_code(87));
         EXPECT_EQ(computers_in(list), before);
     }
+}
+
+// What a list file can hold, each refusal at its edge, and add refusing the
+// same texts with the same reason, the list unchanged.
+TEST_F(CppEditTest, CheckComputerRefusesWhatALineCannotGiveBack)
+{
+    using zel::Refusal;
+    const std::string ip = "10.0.0.9";
+    // The longest name whose line, TAB and LF counted, fits.
+    const std::string longest(ZEL_MAX_LINE_BYTES - ip.size() - 2, 'n');
+    struct Case {
+        std::string ip;
+        std::string name;
+        std::size_t computers_if_new;
+        Refusal refusal;
+    };
+    const Case cases[] = {
+        {ip, "pc-a", 0, Refusal::none},
+        {ip, longest, 0, Refusal::none},
+        {ip, longest + 'n', 0, Refusal::line_too_long},
+        {std::string(5000, '1'), "x", 0, Refusal::line_too_long},
+        {ip, std::string(5000, 'n'), 0, Refusal::line_too_long},
+        {"", "x", 0, Refusal::empty_ip},
+        {ip, "", 0, Refusal::empty_name},
+        {"", "", 0, Refusal::empty_ip},
+        {std::string{"10\0", 3}, "x", 0, Refusal::nul_in_ip},
+        {"10\r", "x", 0, Refusal::cr_in_ip},
+        {"10\n", "x", 0, Refusal::lf_in_ip},
+        {"10\t", "x", 0, Refusal::tab_in_ip},
+        {"10\t\r", "x", 0, Refusal::tab_in_ip}, // the first byte that is refused
+        {ip, std::string{"a\0b", 3}, 0, Refusal::nul_in_name},
+        {ip, "a\rb", 0, Refusal::cr_in_name},
+        {ip, "a\nb", 0, Refusal::lf_in_name},
+        {ip, "a\tb", 0, Refusal::tab_in_name},
+        {"1\n", "a\tb", 0, Refusal::lf_in_ip}, // the IP address first
+        {ip, "x", ZEL_MAX_LIST_ITEMS - 1, Refusal::none},
+        {ip, "x", ZEL_MAX_LIST_ITEMS, Refusal::list_full},
+        {ip, "a\tb", ZEL_MAX_LIST_ITEMS, Refusal::tab_in_name}, // texts before room
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.ip) + " " + testing::PrintToString(c.name) + " " +
+                     std::to_string(c.computers_if_new));
+        EXPECT_EQ(zel::check_computer(c.ip, c.name, c.computers_if_new), c.refusal);
+        EXPECT_EQ(std::string_view{zel::reason(c.refusal)}.empty(), c.refusal == Refusal::none);
+        if (c.computers_if_new != 0)
+            continue;
+        const Stream stream{"10.0.0.1\tone\n"};
+        zel::ComputerList list = zel::ComputerList::read(stream);
+        const Computers before = computers_in(list);
+        if (c.refusal == Refusal::none) {
+            list.add(c.name, c.ip);
+            EXPECT_EQ(computers_in(list), before + Computers({{c.ip, c.name}}));
+            continue;
+        }
+        try {
+            list.add(c.name, c.ip);
+            ADD_FAILURE() << "add took it";
+        } catch (const zel::RefusedComputer &refused) {
+            EXPECT_EQ(refused.refusal(), c.refusal);
+            EXPECT_STREQ(refused.what(), zel::reason(c.refusal));
+        }
+        EXPECT_EQ(computers_in(list), before);
+    }
+    static_assert(zel::check_computer("10.0.0.1", "pc-a") == Refusal::none);
+    static_assert(zel::check_computer("10.0.0.1", "pc\ta") == Refusal::tab_in_name);
+
+    // Every reason its own.
+    std::vector<std::string> reasons;
+    for (int r = static_cast<int>(Refusal::empty_ip); r <= static_cast<int>(Refusal::list_full); ++r)
+        reasons.emplace_back(zel::reason(static_cast<Refusal>(r)));
+    std::sort(reasons.begin(), reasons.end());
+    EXPECT_EQ(std::adjacent_find(reasons.begin(), reasons.end()), reasons.end());
+}
+
+// A list of ZEL_MAX_LIST_ITEMS computers takes no new one, but a rename.
+TEST_F(CppEditTest, AFullListRefusesANewComputerAndRenames)
+{
+    std::string text;
+    for (int i = 0; i < ZEL_MAX_LIST_ITEMS; ++i)
+        text += "10.1." + std::to_string(i) + "\tpc\n";
+    const Stream stream{text};
+    zel::ComputerList list = zel::ComputerList::read(stream);
+    ASSERT_EQ(list.size(), std::size_t{ZEL_MAX_LIST_ITEMS});
+    try {
+        list.add("one-more", "10.9.9.9");
+        ADD_FAILURE() << "add took it";
+    } catch (const zel::RefusedComputer &refused) {
+        EXPECT_EQ(refused.refusal(), zel::Refusal::list_full);
+    }
+    EXPECT_EQ(list.size(), std::size_t{ZEL_MAX_LIST_ITEMS});
+    EXPECT_FALSE(list.find_ip("10.9.9.9"));
+    list.add("renamed", "10.1.7");
+    EXPECT_EQ(list[7].name, "renamed");
 }
 
 using CppOwnershipTest = ZelTest;
@@ -818,6 +929,133 @@ TEST_F(CppWriteTest, AWriteErrorThrowsTheStreamsReason)
         EXPECT_EQ(code_thrown([&] { written->write(full); }), std::errc::no_space_on_device);
         std::fclose(full);
     }
+#endif
+}
+
+// A folder of its own for a write to a path, removed at the end: what a
+// write leaves in it is all there is.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        static int made = 0;
+#ifdef _WIN32
+        const unsigned long process = GetCurrentProcessId();
+#else
+        const long process = static_cast<long>(getpid());
+#endif
+        path_ = fs::temp_directory_path() /
+                ("zel-cpp-folder-" + std::to_string(process) + "-" + std::to_string(++made));
+        fs::create_directories(path_);
+    }
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path &path() const { return path_; }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string bytes_of(const fs::path &path)
+{
+    std::ifstream in{path, std::ios::binary};
+    return std::string(std::istreambuf_iterator<char>{in}, {});
+}
+
+void put_bytes(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream out{path, std::ios::binary};
+    out << bytes;
+}
+
+// write(path) replaces the file: a new file renamed over the old one, with
+// its mode; a missing file is made.
+TEST_F(CppWriteTest, WriteToAPathReplacesTheFile)
+{
+    const Stream stream{"10.0.0.1\tone\n10.0.0.2\ttwo\n"};
+    const zel::ComputerList list = zel::ComputerList::read(stream);
+    const TempFolder folder;
+    const fs::path file = folder.path() / "l.txt";
+    put_bytes(file, "10.0.0.9\told, and longer than the list\n");
+#ifndef _WIN32
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+#endif
+    list.write(file);
+    EXPECT_EQ(bytes_of(file), "10.0.0.1\tone\n10.0.0.2\ttwo\n");
+#ifndef _WIN32
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file, renamed over the old one";
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+#endif
+    list.view().write(folder.path() / "made.txt");
+    EXPECT_EQ(bytes_of(folder.path() / "made.txt"), bytes_of(file));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"l.txt", "made.txt"}));
+}
+
+// A write that cannot be done throws and leaves the old file whole and no
+// new file: a file with two links, and (POSIX) one past the file-size
+// limit, in a process of its own, with SIGXFSZ as a shell leaves it.
+TEST_F(CppWriteTest, AFailedWriteToAPathLeavesTheOldFileAndNoNewOne)
+{
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += "10.0.1." + std::to_string(i) + "\thost\n";
+    const Stream stream{many};
+    const zel::ComputerList list = zel::ComputerList::read(stream);
+    const std::string old = "10.0.0.1\told\n";
+
+    const TempFolder linked;
+    put_bytes(linked.path() / "l.txt", old);
+    fs::create_hard_link(linked.path() / "l.txt", linked.path() / "second.txt");
+    try {
+        list.write(linked.path() / "l.txt");
+        ADD_FAILURE() << "a file with two links was replaced";
+    } catch (const zel::file::Failure &failure) {
+        EXPECT_EQ(failure.trouble, zel::file::Trouble::refused);
+        EXPECT_EQ(failure.code(), std::errc::operation_not_permitted);
+        EXPECT_NE(std::string(failure.what()).find("2 hard links"), std::string::npos) << failure.what();
+    }
+    EXPECT_EQ(bytes_of(linked.path() / "l.txt"), old);
+    EXPECT_EQ(linked.names(), (std::vector<std::string>{"l.txt", "second.txt"}));
+
+#ifndef _WIN32
+    const TempFolder limited;
+    const fs::path file = limited.path() / "l.txt";
+    put_bytes(file, old);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            list.write(file);
+        } catch (const zel::file::Failure &failure) {
+            _exit(failure.code() == std::errc::file_too_large ? 0 : 1);
+        }
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(bytes_of(file), old);
+    EXPECT_EQ(limited.names(), (std::vector<std::string>{"l.txt"}));
 #endif
 }
 

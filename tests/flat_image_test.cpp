@@ -14,6 +14,9 @@ constexpr std::size_t P = sizeof(void *);
 constexpr std::size_t H = P == 4 ? 16 : 24;
 constexpr std::size_t kCountAt = P == 4 ? 12 : 16;
 constexpr unsigned char kUntouched = 0x77;
+// What the double's releases set, where a failure test asks them to: a
+// failure must set its code after its last release.
+constexpr unsigned int kReleaseCode = 0x0FEE;
 
 struct Layout {
     std::size_t n;
@@ -121,19 +124,28 @@ TEST_F(FlatImage, SucceedsExactlyFromTheNeededCapacity)
         "1\ta\n2\tb\n3\tc\n4\td\n", // short texts: the room test decides
         "10.0.0.1\ta-rather-long-host-name.example\n", // long texts decide
     };
-    for (const std::string &input : inputs) {
-        SCOPED_TRACE(input);
-        Computers computers = computers_of(*read_list(input));
-        const Layout layout = layout_of(computers);
-        const auto needed = static_cast<int32_t>(layout.needed());
-        for (int32_t capacity = -2; capacity <= needed + 2; ++capacity) {
-            SCOPED_TRACE(capacity);
-            Buffer buffer{static_cast<std::size_t>(std::max(capacity, 0))};
-            Stream stream{input};
-            const Result r = lay_out(stream, buffer.base, capacity);
-            EXPECT_EQ(r.ok, capacity >= needed ? 1 : 0);
-            EXPECT_EQ(r.size, r.ok ? static_cast<int32_t>(layout.used()) : capacity);
-            EXPECT_EQ(r.error, r.ok ? kSentinelError : ERROR_INSUFFICIENT_BUFFER);
+    // Then again with releases that set a code of their own: a failure
+    // still ends with its own.
+    for (const unsigned int release_code : {0u, kReleaseCode}) {
+        SCOPED_TRACE(release_code);
+        for (const std::string &input : inputs) {
+            SCOPED_TRACE(input);
+            Computers computers = computers_of(*read_list(input));
+            const Layout layout = layout_of(computers);
+            const auto needed = static_cast<int32_t>(layout.needed());
+            ZelDoubleSetReleaseCode(release_code);
+            for (int32_t capacity = -2; capacity <= needed + 2; ++capacity) {
+                SCOPED_TRACE(capacity);
+                Buffer buffer{static_cast<std::size_t>(std::max(capacity, 0))};
+                Stream stream{input};
+                const Result r = lay_out(stream, buffer.base, capacity);
+                EXPECT_EQ(r.ok, capacity >= needed ? 1 : 0);
+                EXPECT_EQ(r.size, r.ok ? static_cast<int32_t>(layout.used()) : capacity);
+                if (!r.ok || release_code == 0) {
+                    EXPECT_EQ(r.error, r.ok ? kSentinelError : ERROR_INSUFFICIENT_BUFFER);
+                }
+            }
+            ZelDoubleSetReleaseCode(0);
         }
     }
 }
@@ -185,6 +197,7 @@ TEST_F(FlatImage, FailureAfterReadingLeavesTheStreamAtItsEnd)
 {
     const std::string input = "1\ta\n2\tb\n";
     const int32_t too_small_for_the_array = static_cast<int32_t>(H + 2 * P);
+    ZelDoubleSetReleaseCode(kReleaseCode);
     for (int32_t capacity : {static_cast<int32_t>(H), too_small_for_the_array, -1, INT32_MIN}) {
         SCOPED_TRACE(capacity);
         Buffer buffer{64};
@@ -213,6 +226,7 @@ TEST_F(FlatImage, FailureWhileCopyingTextsKeepsReservedAndReleasesAll)
     Buffer buffer{layout.used()};
     std::memset(buffer.base, 0x42, 8);
     Stream stream{input};
+    ZelDoubleSetReleaseCode(kReleaseCode);
     const Result r = lay_out(stream, buffer.base, static_cast<int32_t>(layout.used() - 1));
     EXPECT_EQ(r.ok, 0);
     EXPECT_EQ(r.error, ERROR_INSUFFICIENT_BUFFER);

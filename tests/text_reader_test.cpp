@@ -1,4 +1,5 @@
 // Reading computer list text files into arrays and lists.
+#include "format_read.hpp"
 #include "list_sweeps.hpp"
 #include "plain_reader.hpp"
 #include "read_cases.hpp"
@@ -170,10 +171,11 @@ TEST_F(ListReader, ReadsFromWhereTheCallerLeftTheStream)
 }
 
 // Lines of the bytes that matter (TAB, LF, CR, NUL) among others, of every
-// length up to past the scan's blocks, a few longer than one read, across
+// length up to past the scan's chunks, a few longer than one read, across
 // many of the stream's buffers, of the usual size and of one that holds
 // several long lines: the reader gives what the plain algorithm gives,
-// wherever a line falls.
+// wherever a line falls, and so does the list format's split of a text
+// where it lies, which reads no block past the text's end.
 TEST_F(ListReader, AgreesWithThePlainAlgorithm)
 {
     std::mt19937 random{7u};
@@ -198,6 +200,7 @@ TEST_F(ListReader, AgreesWithThePlainAlgorithm)
     }
     const Computers expected = plain_read(input);
     ASSERT_GT(expected.size(), 1000u); // the input makes items, not only skipped lines
+    EXPECT_EQ(format_read(input), expected);
     for (const std::size_t buffer : {std::size_t{0}, std::size_t{1} << 16}) {
         SCOPED_TRACE(buffer);
         Stream stream{input, buffer};

@@ -1,7 +1,10 @@
 #include "sources.hpp"
 
+#include "ZelFileTransaction.hpp"
+
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,24 +18,32 @@ py::module_ io()
     return py::module_::import("io");
 }
 
-[[noreturn]] void unsupported(const std::string &why)
+std::uintmax_t bytes_after(std::FILE *stream, std::uintmax_t start)
 {
-    PyErr_SetString(io().attr("UnsupportedOperation").ptr(), why.c_str());
-    throw py::error_already_set();
+    struct stat status {};
+    if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode))
+        return UINTMAX_MAX;
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
+    return size > start ? size - start : 0;
 }
 
+// The object's descriptor, or -1 when it has none.
 int descriptor_of(py::handle file)
 {
-    if (py::hasattr(file, "fileno") && py::hasattr(file, "seekable")) {
-        try {
-            return file.attr("fileno")().cast<int>();
-        } catch (py::error_already_set &failure) {
-            if (!failure.matches(io().attr("UnsupportedOperation")))
-                throw;
-        }
+    if (!py::hasattr(file, "fileno"))
+        return -1;
+    try {
+        return file.attr("fileno")().cast<int>();
+    } catch (py::error_already_set &failure) {
+        if (!failure.matches(PyExc_OSError)) // io.UnsupportedOperation among them
+            throw;
     }
-    throw py::type_error("a path or a binary file object with a descriptor is read; "
-                         "bytes in memory go to read_bytes");
+    return -1;
+}
+
+bool seekable(py::handle file)
+{
+    return py::hasattr(file, "seekable") && file.attr("seekable")().cast<bool>();
 }
 
 // A descriptor that can be read: one open for writing only is refused as
@@ -47,27 +58,18 @@ void require_readable(int descriptor, py::handle name)
 }
 
 // A C stream on a duplicate of the descriptor, which it closes.
-File stream_on(int descriptor, py::handle name)
+zel::File stream_on(int descriptor, py::handle name)
 {
     const int own = dup(descriptor);
     if (own == -1)
         raise_os_error(errno, name);
-    File stream{fdopen(own, "rb")};
+    zel::File stream{fdopen(own, "rb")};
     if (!stream) {
         const int code = errno;
         close(own);
         raise_os_error(code, name);
     }
     return stream;
-}
-
-std::uintmax_t bytes_after(std::FILE *stream, std::uintmax_t start)
-{
-    struct stat status {};
-    if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode))
-        return UINTMAX_MAX;
-    const auto size = static_cast<std::uintmax_t>(status.st_size);
-    return size > start ? size - start : 0;
 }
 
 } // namespace
@@ -81,41 +83,88 @@ bool is_path(py::handle source)
 std::filesystem::path path_of(py::handle source)
 {
     // The file system's own bytes, as open() would pass them.
-    return std::filesystem::path{
-        py::module_::import("os").attr("fsencode")(source).cast<std::string>()};
+    const std::string bytes = py::module_::import("os").attr("fsencode")(source).cast<std::string>();
+    if (bytes.find('\0') != std::string::npos)
+        throw py::value_error("embedded null byte");
+    return std::filesystem::path{bytes};
 }
 
-FileStream::FileStream(py::handle file)
-    : file_(py::reinterpret_borrow<py::object>(file)), name_(py::getattr(file, "name", py::none()))
+Source::Source(py::handle source)
 {
+    if (is_path(source))
+        open_path(source);
+    else
+        open_object(source);
+}
+
+Source::~Source()
+{
+    // The guard reads stream_'s descriptor: it goes first.
+    guard_.reset();
+}
+
+void Source::open_path(py::handle path)
+{
+    name_ = py::reinterpret_borrow<py::object>(path);
+    const std::filesystem::path file = path_of(path);
+    naming_the_file(name_, [&] {
+        py::gil_scoped_release unlocked;
+        stream_ = zel::open_binary(file);
+    });
+    guard_unless_regular();
+}
+
+void Source::open_object(py::handle file)
+{
+    file_ = py::reinterpret_borrow<py::object>(file);
+    name_ = py::getattr(file, "name", py::none());
     if (py::isinstance(file, io().attr("TextIOBase")))
         throw py::type_error("a binary file is read, not a text one: open it with 'rb'");
+    seekable_ = seekable(file);
     const int descriptor = descriptor_of(file);
-    require_readable(descriptor, name_);
-    seekable_ = file.attr("seekable")().cast<bool>();
-    if (!seekable_ && !py::isinstance(file, io().attr("RawIOBase")))
-        unsupported("a buffered stream that cannot seek may hold bytes read ahead: "
-                    "open it unbuffered (buffering=0)");
-    stream_ = stream_on(descriptor, name_);
-    if (!seekable_)
+    const bool raw = py::isinstance(file, io().attr("RawIOBase"));
+    if (descriptor < 0 || (!seekable_ && !raw)) {
+        // No descriptor, or one behind a buffer that cannot be dropped.
+        if (!py::hasattr(file, "read"))
+            throw py::type_error("a path or a binary file object is read; "
+                                 "bytes in memory go to read_bytes");
+        guard_ = std::make_unique<GuardedStream>(file_, seekable_);
         return;
-    const auto start = file.attr("tell")().cast<std::uintmax_t>();
-    // A seek from the end drops the object's read-ahead buffer, which a
-    // seek within it would keep, beside a descriptor moved by us.
-    file.attr("seek")(0, 2);
-    if (fseeko(stream_.get(), static_cast<off_t>(start), SEEK_SET) != 0) {
-        const int code = errno;
-        file.attr("seek")(start);
-        raise_os_error(code, name_);
     }
-    bytes_left_ = bytes_after(stream_.get(), start);
+    require_readable(descriptor, name_);
+    stream_ = stream_on(descriptor, name_);
+    if (seekable_) {
+        const auto start = file.attr("tell")().cast<std::uintmax_t>();
+        // A seek from the end drops the object's read-ahead buffer, which a
+        // seek within it would keep, beside a descriptor moved by us.
+        file.attr("seek")(0, 2);
+        if (fseeko(stream_.get(), static_cast<off_t>(start), SEEK_SET) != 0) {
+            const int code = errno;
+            file.attr("seek")(start);
+            raise_os_error(code, name_);
+        }
+        bytes_left_ = bytes_after(stream_.get(), start);
+    }
+    guard_unless_regular();
 }
 
-void FileStream::hand_back()
+void Source::guard_unless_regular()
 {
-    if (!seekable_)
+    struct stat status {};
+    if (fstat(fileno(stream_.get()), &status) == 0 && S_ISREG(status.st_mode)) {
+        if (bytes_left_ == UINTMAX_MAX)
+            bytes_left_ = static_cast<std::uintmax_t>(status.st_size);
         return;
-    const off_t stopped = ftello(stream_.get());
+    }
+    bytes_left_ = UINTMAX_MAX;
+    guard_ = std::make_unique<GuardedStream>(fileno(stream_.get()));
+}
+
+void Source::hand_back()
+{
+    if (!seekable_ || !file_)
+        return;
+    const off_t stopped = ftello(get());
     if (stopped >= 0)
         file_.attr("seek")(static_cast<long long>(stopped));
 }
@@ -131,7 +180,7 @@ std::string file_bytes(const zel::ComputerView &computers)
         ~Memory() { std::free(bytes); }
     } memory;
     // Closed before its memory is released.
-    File stream{open_memstream(&memory.bytes, &memory.size)};
+    zel::File stream{open_memstream(&memory.bytes, &memory.size)};
     if (!stream)
         throw std::bad_alloc();
     computers.write(stream.get());
@@ -140,20 +189,91 @@ std::string file_bytes(const zel::ComputerView &computers)
     return std::string(memory.bytes, memory.size);
 }
 
+// A writer may take part of what it is given (a raw file, a pipe, a
+// socket): it is given the rest until it has taken all. One that takes
+// nothing would be given the same bytes for ever. A count it does not give
+// (a write method that returns None) means it took them all.
+void write_all_to(py::handle writer, const std::string &bytes)
+{
+    const py::object view = py::memoryview(py::bytes(bytes));
+    const py::object write = writer.attr("write");
+    for (std::size_t done = 0; done < bytes.size();) {
+        const py::object taken = write(view[py::slice(static_cast<py::ssize_t>(done),
+                                                      static_cast<py::ssize_t>(bytes.size()), 1)]);
+        if (taken.is_none())
+            return;
+        const auto count = taken.cast<py::ssize_t>();
+        if (count <= 0 || static_cast<std::size_t>(count) > bytes.size() - done) {
+            const std::string why =
+                count == 0 ? "the writer took none of the " + std::to_string(bytes.size() - done) +
+                                 " bytes it was given"
+                           : "the writer's write returned " + std::to_string(count) + " for " +
+                                 std::to_string(bytes.size() - done) + " bytes";
+            PyErr_SetString(PyExc_OSError, why.c_str());
+            throw py::error_already_set();
+        }
+        done += static_cast<std::size_t>(count);
+    }
+}
+
+namespace {
+
+// How long write(path) waits for another edit of the file (the tool's
+// default --wait).
+constexpr double replace_wait_seconds = 10;
+
+// A FIFO, a device or a folder has no file to replace: it is written to as
+// open() would (a folder refuses: IsADirectoryError).
+void write_in_place(const std::filesystem::path &path, const std::string &bytes, py::handle target)
+{
+    zel::File stream{std::fopen(path.c_str(), "wb")};
+    if (!stream)
+        raise_os_error(errno, target);
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stream.get()) != bytes.size() ||
+        std::fflush(stream.get()) != 0)
+        raise_os_error(errno != 0 ? errno : EIO, target);
+    if (std::fclose(stream.release()) != 0)
+        raise_os_error(errno != 0 ? errno : EIO, target);
+}
+
+} // namespace
+
 void write_to(const zel::ComputerView &computers, py::handle target)
 {
     if (!is_path(target)) {
-        target.attr("write")(py::bytes(file_bytes(computers)));
+        write_all_to(target, file_bytes(computers));
         return;
     }
     const std::filesystem::path path = path_of(target);
-    File stream{std::fopen(path.c_str(), "wb")};
-    if (!stream)
-        raise_os_error(errno, target);
-    naming_the_file(target, [&] { computers.write(stream.get()); });
-    errno = 0;
-    if (std::fclose(stream.release()) != 0)
-        raise_os_error(errno != 0 ? errno : EIO, target);
+    const std::string bytes = file_bytes(computers);
+    zel::file::Options options;
+    options.label = path.string();
+    options.wait_seconds = replace_wait_seconds;
+    options.lock_holder = "another edit";
+    std::optional<zel::file::Failure> failed;
+    {
+        py::gil_scoped_release unlocked;
+        try {
+            zel::file::replace_file(path, bytes, options);
+        } catch (const zel::file::Failure &failure) {
+            failed = failure;
+        }
+    }
+    if (!failed)
+        return;
+    if (failed->trouble == zel::file::Trouble::not_regular) {
+        write_in_place(path, bytes, target);
+        return;
+    }
+    // OSError(errno, strerror, filename): the subclass from the code, the
+    // transaction's words; no errno where no system call failed.
+    const py::object code = failed->trouble == zel::file::Trouble::system
+                                ? py::object(py::int_(failed->code().value()))
+                                : py::object(py::none());
+    PyErr_SetObject(PyExc_OSError,
+                    py::make_tuple(code, py::str(failed->what()), target).ptr());
+    throw py::error_already_set();
 }
 
 } // namespace zelpy

@@ -19,12 +19,9 @@ std::string text_argument(py::handle text, TextUse use, const char *what)
         throw py::type_error(std::string(what) + ": a text is str or bytes, not " +
                              py::str(py::type::handle_of(text).attr("__name__")).cast<std::string>());
     }
-    const std::string_view refused = use == TextUse::edit ? std::string_view{"\0\r\n", 3}
-                                                          : std::string_view{"\0\n", 2};
-    if (bytes.find_first_of(refused) != std::string::npos)
-        throw py::value_error(std::string(what) +
-                              (use == TextUse::edit ? ": a text holds no NUL, CR or LF"
-                                                    : ": a text holds no NUL or LF"));
+    // An edit's texts are the library's rule to judge (check_computer).
+    if (use == TextUse::lookup && bytes.find_first_of(std::string_view{"\0\n", 2}) != std::string::npos)
+        throw py::value_error(std::string(what) + ": a text holds no NUL or LF");
     return bytes;
 }
 

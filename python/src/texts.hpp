@@ -13,8 +13,8 @@ namespace zelpy {
 namespace py = pybind11;
 
 // What a text argument is for: a lookup refuses what no read text holds
-// (NUL, LF); an edit also refuses a CR, which the written line would lose
-// or turn into a line end.
+// (NUL, LF); an edit's texts go to ComputerList::add, whose rule
+// (check_computer) refuses what a list file cannot hold.
 enum class TextUse { lookup, edit };
 
 // The bytes of a str or bytes argument; TypeError for anything else,

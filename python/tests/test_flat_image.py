@@ -1,5 +1,6 @@
 """The flat image: the same computers as the list, the raw image through
 the buffer protocol, and its bound."""
+import os
 import struct
 
 import pytest
@@ -47,3 +48,10 @@ def test_bound_stops_growing_at_the_most_a_read_takes():
 def test_bound_refuses_negative_sizes():
     with pytest.raises(TypeError):
         zel.flat_image_bound(-1)
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="needs /proc")
+def test_a_file_that_holds_more_than_its_size_says_is_a_buffer_error():
+    # Its size says 0, which sizes the image; its lines do not fit.
+    with pytest.raises(BufferError):
+        zel.flat_image("/proc/self/status")

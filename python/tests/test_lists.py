@@ -1,9 +1,14 @@
 """A list as a Python sequence, its texts as str and bytes, the lookups and
 the edits."""
+import collections.abc
+import copy
+import io
+import pickle
+
 import pytest
 
 import zelcomputeritem as zel
-from conftest import as_bytes
+from conftest import as_bytes, numbered_lines
 
 SAMPLE = b"10.0.0.1\tgateway\n10.0.0.5\tPC-A\n10.0.0.6\tPC-B\n10.0.0.5\tsecond\n"
 
@@ -23,9 +28,75 @@ def test_sequence(view):
     assert view[::-2] == [view[3], view[1]]
     assert [name for _, name in view] == ["gateway", "PC-A", "PC-B", "second"]
     assert ("10.0.0.6", "PC-B") in view and (b"10.0.0.6", b"PC-B") in view
-    for absent in [("10.0.0.6", "pc-b"), ("10.0.0.6",), "PC-B", ("1\0", "a"), (1, 2)]:
+    for absent in [("10.0.0.6", "pc-b"), ("10.0.0.6",), "pc-", "1\0", b"a\nb", ("1\0", "a"), (1, 2), 1]:
         assert absent not in view
     assert repr(view).endswith(", 4 computers>")
+
+
+def test_a_real_sequence(view):
+    assert isinstance(view, collections.abc.Sequence)
+    # A text is in it as find finds it: a name in any case, an IP address.
+    for text in ["pc-a", "PC-B", b"gateway", "10.0.0.5", b"10.0.0.6", "second"]:
+        assert text in view and view.find(text) is not None, text
+    assert view.index(("10.0.0.5", "second")) == 3
+    assert view.index((b"10.0.0.5", b"PC-A"), 1, -1) == 1
+    assert view.index(view[2], -2) == 2
+    for absent, start in [(("10.0.0.5", "PC-A"), 2), (("x", "y"), 0), ("PC-A", 0)]:
+        with pytest.raises(ValueError):
+            view.index(absent, start)
+    assert view.count(("10.0.0.5", "PC-A")) == 1 and view.count(("x", "y")) == 0
+    assert list(reversed(view)) == list(view)[::-1]
+
+
+@pytest.mark.parametrize("index", [2**64, -(2**64), 2**63])
+def test_an_index_too_large_for_an_index_is_an_index_error(view, index):
+    with pytest.raises(IndexError):
+        view[index]
+
+
+def test_lists_compare_by_contents_and_have_no_hash():
+    computers = zel.read_bytes(SAMPLE)
+    assert computers == zel.read_bytes(SAMPLE) and not computers != zel.read_bytes(SAMPLE)
+    assert computers != zel.read_bytes(SAMPLE[:-1] + b"x")
+    assert computers != zel.read_bytes(SAMPLE + b"1\ta\n")
+    assert computers != list(computers)
+    assert computers.__hash__ is None
+    with pytest.raises(TypeError):
+        hash(computers)
+
+
+@pytest.mark.parametrize(
+    "clone",
+    [copy.copy, copy.deepcopy, lambda c: pickle.loads(pickle.dumps(c)),
+     lambda c: pickle.loads(pickle.dumps(c, protocol=0))],
+    ids=["copy", "deepcopy", "pickle", "pickle-0"],
+)
+def test_copies_hold_the_same_computers_and_are_their_own(clone):
+    # Duplicate IP addresses, which add would rename, and a CR inside a name.
+    computers = zel.read_bytes(SAMPLE + b"10.0.0.5\tthird\n1\ta\rb\n")
+    made = clone(computers)
+    assert made == computers and made is not computers
+    assert bytes(made) == bytes(computers)
+    made.add("10.0.0.9", "new")
+    assert len(computers) == 6 and len(made) == 7
+
+
+@pytest.mark.parametrize("kind", [zel.ComputerList, zel.FlatImage])
+def test_an_instance_that_new_made_alone_raises_type_error(kind):
+    empty = kind.__new__(kind)
+    calls = [len, repr, iter, lambda o: o[0], lambda o: o[0:1], lambda o: "a" in o,
+             lambda o: o.find("a"), lambda o: o.find_ip("a"), lambda o: o.index(("a", "b")),
+             lambda o: o.count(("a", "b"))]
+    if kind is zel.ComputerList:
+        calls += [bytes, lambda o: o == o, copy.copy, pickle.dumps, lambda o: o.add("1", "a"),
+                  lambda o: o.remove("a"), lambda o: o.remove_ip("a"), lambda o: o.write(io.BytesIO())]
+    else:
+        calls += [memoryview]
+    for call in calls:
+        with pytest.raises(TypeError, match="holds nothing"):
+            call(empty)
+    with pytest.raises(TypeError, match="another object"):
+        kind.__len__(zel.read_bytes(SAMPLE) if kind is zel.FlatImage else 42)
 
 
 @pytest.mark.parametrize("index", [4, -5, 2**40])
@@ -91,12 +162,36 @@ def test_add_appends_or_renames_by_ip():
     assert list(computers) == [("10.0.0.1", "router"), ("10.0.0.2", "printer")]
 
 
-@pytest.mark.parametrize("ip,name", [("10.0.0.1", "a\0b"), ("10.0.0.1\n", "a"), ("10.0.0.1", "a\r"), ("1", "a\nb")])
-def test_add_refuses_what_a_file_cannot_hold(ip, name):
+@pytest.mark.parametrize(
+    "ip,name,reason",
+    [
+        ("1.1.1.1", "a\tb", "the name holds a TAB"),
+        ("", "x", "the IP address is empty"),
+        ("2.2.2.2", "", "the name is empty"),
+        ("10.0.0.1", "a\0b", "the name holds a NUL"),
+        ("10.0.0.1\n", "a", "the IP address holds an LF"),
+        (b"10.0.0.1", b"a\r", "the name holds a CR"),
+        ("1", "a\nb", "the name holds an LF"),
+        ("3.3.3.3", "n" * 5000, "longer than 4095 bytes"),
+        ("3.3.3.3", "n" * (zel.MAX_LINE_BYTES - 8), "longer than 4095 bytes"),
+        ("10.0.0.1", "a\tb", "the name holds a TAB"),  # a rename too
+    ],
+)
+def test_add_refuses_what_a_file_cannot_hold_naming_the_reason(ip, name, reason):
     computers = zel.read_bytes(SAMPLE)
-    with pytest.raises(ValueError):
+    with pytest.raises(ValueError, match=reason):
         computers.add(ip, name)
     assert bytes(computers) == SAMPLE
+
+
+def test_add_takes_the_longest_line_and_refuses_a_new_computer_for_a_full_list():
+    computers = zel.read_bytes(numbered_lines(0, zel.MAX_LIST_ITEMS))
+    before = bytes(computers)
+    with pytest.raises(ValueError, match="the list holds 4096 computers"):
+        computers.add("10.9.9.9", "one-more")
+    assert bytes(computers) == before
+    computers.add("10.0.0.7", "n" * (zel.MAX_LINE_BYTES - len("10.0.0.7") - 2))  # a rename
+    assert zel.read_bytes(bytes(computers)) == computers
 
 
 def test_remove_and_remove_ip():
@@ -122,8 +217,6 @@ def test_computers_handed_out_outlive_edits():
 
 
 def test_write_to_a_path_and_to_a_file_object(tmp_path):
-    import io
-
     computers = zel.read_bytes(b"\t10.0.0.1\t\tgateway\tspare\r\n10.0.0.2\tb")
     expected = b"10.0.0.1\tgateway\n10.0.0.2\tb\n"
     path = tmp_path / "out.txt"
@@ -146,3 +239,53 @@ def test_write_errors(tmp_path):
     with pytest.raises(OSError) as failure:
         computers.write("/dev/full")
     assert failure.value.errno == 28  # ENOSPC
+
+
+class _Taking:
+    """A writer that takes at most `most` bytes a call (none when 0)."""
+
+    def __init__(self, most):
+        self.most, self.got, self.calls = most, b"", 0
+
+    def write(self, data):
+        self.calls += 1
+        taken = bytes(data[: self.most])
+        self.got += taken
+        return len(taken)
+
+
+def test_write_gives_a_writer_the_rest_until_it_has_taken_all():
+    computers = zel.read_bytes(SAMPLE)
+    writer = _Taking(5)
+    computers.write(writer)
+    assert writer.got == bytes(computers)
+    assert writer.calls == -(-len(bytes(computers)) // 5)
+
+
+def test_write_to_a_writer_that_takes_nothing_raises_oserror():
+    computers = zel.read_bytes(SAMPLE)
+    writer = _Taking(0)
+    with pytest.raises(OSError, match="took none"):
+        computers.write(writer)
+    assert writer.calls == 1
+
+
+@pytest.mark.parametrize("path", ["keep\0.bak", b"keep\0.bak", "KEEP/keep\0"])
+def test_a_nul_in_a_path_is_a_value_error_and_touches_nothing(path, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "keep").write_bytes(SAMPLE)
+    kinds = [path] if isinstance(path, bytes) else [path, PathLike(path)]
+    for each in kinds:
+        for call in [zel.read, zel.flat_image, zel.read_bytes(SAMPLE).write]:
+            with pytest.raises(ValueError, match="null byte"):
+                call(each)
+    assert (tmp_path / "keep").read_bytes() == SAMPLE
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["keep"]
+
+
+class PathLike:
+    def __init__(self, path):
+        self.path = path
+
+    def __fspath__(self):
+        return self.path

@@ -55,6 +55,20 @@ def test_a_failed_add_leaves_the_list_as_it_was(double):
             assert double.live_blocks() == live
 
 
+def test_a_failed_read_of_a_file_object_leaves_it_where_a_read_stops(double, list_file):
+    # The last request of a read of 5000 lines fails after the reading:
+    # the object is still moved to where the library stopped.
+    with open(list_file(numbered_lines(0, 5000)), "rb") as f:
+        requests = requests_of(double, lambda: zel.read(f))
+        stopped = f.tell()
+        f.seek(0)
+        double.reset()
+        double.fail_request(requests)
+        with pytest.raises(MemoryError):
+            zel.read(f)
+        assert f.tell() == stopped
+
+
 class MallInfo2(ctypes.Structure):
     _fields_ = [(name, ctypes.c_size_t) for name in
                 ("arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",

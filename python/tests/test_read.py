@@ -1,12 +1,16 @@
 """Reading: the C tests' read cases, every kind of source, where a file
 object is left, and the errors."""
+import contextlib
 import errno
 import io
 import os
 import pathlib
+import signal
 import subprocess
 import sys
 import textwrap
+import threading
+import time
 
 import pytest
 
@@ -62,6 +66,19 @@ def test_a_read_to_the_end_leaves_the_object_at_the_end(list_file):
         assert f.tell() == 8 and f.read() == b""
 
 
+def test_a_large_read_ahead_buffer_is_dropped(list_file):
+    # The whole file is in the object's buffer, and the seek back stays
+    # in it: the object must not take its buffer for the file afterwards.
+    data = numbered_lines(0, 5000)
+    with open(list_file(data), "rb", buffering=1 << 20) as f:
+        f.read(1)
+        f.seek(0)
+        assert len(zel.read(f)) == zel.MAX_LIST_ITEMS
+        stopped = f.tell()
+        assert stopped == len(numbered_lines(0, 4097))
+        assert f.read() == data[stopped:]
+
+
 def pipe_with(data):
     read_end, write_end = os.pipe()
     os.write(write_end, data)
@@ -76,10 +93,113 @@ def test_an_unbuffered_pipe_is_read():
         assert len(zel.flat_image(f)) == 1
 
 
-def test_a_buffered_pipe_is_refused_rather_than_losing_its_buffer():
-    with open(pipe_with(b"1\ta\n"), "rb") as f:
-        with pytest.raises(io.UnsupportedOperation, match="buffering=0"):
-            zel.read(f)
+@pytest.mark.parametrize("read", [zel.read, zel.flat_image])
+def test_a_buffered_pipe_is_read_through_its_own_read_with_what_it_holds(read):
+    with open(pipe_with(b"1\ta\n2\tb\n3\tc\n"), "rb") as f:
+        assert f.readline() == b"1\ta\n"  # the rest is in the object's buffer
+        assert as_bytes(read(f)) == [(b"2", b"b"), (b"3", b"c")]
+
+
+@pytest.mark.parametrize("read", [zel.read, zel.flat_image])
+def test_an_object_without_a_descriptor_is_read_through_read_and_left_after_the_last_line(read):
+    data = b"skipped\theader\n" + numbered_lines(0, 4100)
+    source = io.BytesIO(data)
+    assert source.readline() == b"skipped\theader\n"
+    computers = read(source)
+    assert len(computers) == zel.MAX_LIST_ITEMS and computers[-1] == ("10.0.15.255", "host4095")
+    assert source.read() == numbered_lines(4097, 4100)
+    short = io.BytesIO(b"1\ta\n2\tb")
+    assert as_bytes(read(short)) == [(b"1", b"a"), (b"2", b"b")] and short.tell() == 7
+
+
+def test_standard_input_from_a_pipe():
+    script = "import sys, zelcomputeritem; print(list(zelcomputeritem.read(sys.stdin.buffer)))"
+    done = subprocess.run([sys.executable, "-c", script], input=b"1\ta\n2\tb\n", capture_output=True, timeout=20)
+    assert done.stdout == b"[Computer(ip='1', name='a'), Computer(ip='2', name='b')]\n", done.stderr
+
+
+class Endless(io.RawIOBase):
+    """A file object whose read() never runs out of lines."""
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        line = b"10.0.0.1\tpc\n"
+        n = len(buffer) // len(line) * len(line) or len(buffer)
+        buffer[:n] = (line * (n // len(line) + 1))[:n]
+        return n
+
+
+class Zeros:
+    """A file object without a descriptor whose read() gives NULs forever."""
+
+    def read(self, n):
+        return bytes(n)
+
+
+@pytest.mark.parametrize("read", [zel.read, zel.flat_image])
+@pytest.mark.parametrize("source", ["/dev/zero", "object", "pipe"])
+def test_an_endless_source_ends_at_the_largest_file_a_list_keeps(read, source):
+    if source == "/dev/zero" and not os.path.exists("/dev/zero"):
+        pytest.skip("no /dev/zero")
+    with contextlib.ExitStack() as stack:
+        if source == "object":
+            given = Zeros()
+        elif source == "pipe":
+            writer = subprocess.Popen(["yes", "no tab here"], stdout=subprocess.PIPE)
+            stack.callback(writer.wait)
+            stack.callback(writer.kill)
+            given = stack.enter_context(open(writer.stdout.fileno(), "rb", buffering=0, closefd=False))
+        else:
+            given = source
+        with pytest.raises(OSError) as failure:
+            read(given)
+    assert failure.value.errno == errno.EFBIG
+    assert zel.MAX_FILE_BYTES == zel.MAX_LIST_ITEMS * (zel.MAX_LINE_BYTES + 2)
+
+
+def test_an_endless_object_of_lines_stops_at_the_4096th_computer():
+    assert len(zel.read(Endless())) == zel.MAX_LIST_ITEMS
+
+
+def test_a_file_of_the_largest_size_is_read_whole(list_file):
+    # Pieces of NULs, each a line no computer comes of, up to the bound.
+    data = bytes(zel.MAX_FILE_BYTES)
+    assert len(zel.read(io.BytesIO(data))) == 0
+    with pytest.raises(OSError):
+        zel.read(io.BytesIO(data + b"\n"))
+
+
+@pytest.mark.parametrize("source", ["fifo", "pipe"])
+def test_ctrl_c_ends_a_read_that_waits_forever(source, tmp_path):
+    # A pipe whose writer never writes nor closes: the read waits until
+    # SIGINT, whose KeyboardInterrupt ends it.
+    script = textwrap.dedent(f"""
+        import os, sys, zelcomputeritem
+        fifo = {str(tmp_path / "fifo")!r}
+        if {source!r} == "fifo":
+            os.mkfifo(fifo)
+            writer = os.open(fifo, os.O_RDWR)  # a writer that never writes
+            source = fifo
+        else:
+            r, w = os.pipe()
+            source = open(r, "rb")
+        print("reading", flush=True)
+        try:
+            zelcomputeritem.read(source)
+        except KeyboardInterrupt:
+            print("interrupted")
+    """)
+    with subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True) as child:
+        try:
+            assert child.stdout.readline() == "reading\n"
+            time.sleep(0.5)
+            child.send_signal(signal.SIGINT)
+            out, _ = child.communicate(timeout=20)
+        finally:
+            child.kill()
+    assert out == "interrupted\n"
 
 
 @pytest.mark.parametrize("read", [zel.read, zel.flat_image])
@@ -109,8 +229,8 @@ def test_write_only_file_object(read, tmp_path):
     assert failure.value.filename == str(path)
 
 
-@pytest.mark.parametrize("source", [io.StringIO("1\ta\n"), io.BytesIO(b"1\ta\n"), 42])
-def test_objects_without_a_binary_descriptor(source, sample):
+@pytest.mark.parametrize("source", [io.StringIO("1\ta\n"), 42, object()])
+def test_objects_that_are_no_binary_file(source, sample):
     with pytest.raises(TypeError):
         zel.read(source)
     with open(sample) as text_file:
@@ -136,3 +256,46 @@ def test_the_gil_is_released_while_reading():
     """)
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, timeout=20, text=True)
     assert done.stdout == "1\n", done.stderr
+
+
+def test_the_gil_is_released_while_reading_bytes():
+    # 200 MiB of lines without a computer take the reader a while; the
+    # main thread runs meanwhile only if the read let the GIL go.
+    data = b"x\n" * (100 << 20)
+    started = threading.Event()
+
+    def read():
+        started.set()
+        zel.read_bytes(data)
+
+    reader = threading.Thread(target=read)
+    reader.start()
+    started.wait()
+    turns = 0
+    while reader.is_alive():
+        turns += 1
+        time.sleep(0.001)
+    reader.join()
+    assert turns >= 5
+
+
+@pytest.mark.parametrize("read", ["read", "flat_image"])
+def test_a_fifo_is_read_while_another_thread_writes_it(read):
+    # The open of a FIFO waits for its writer: with the GIL held meanwhile,
+    # the main thread could never open it to write.
+    script = textwrap.dedent(f"""
+        import os, tempfile, threading, zelcomputeritem
+        path = os.path.join(tempfile.mkdtemp(), "fifo")
+        os.mkfifo(path)
+        got = []
+        reader = threading.Thread(target=lambda: got.append(zelcomputeritem.{read}(path)))
+        reader.start()
+        with open(path, "wb") as writer:
+            writer.write(b"1\\ta\\n2\\tb\\n")
+        reader.join()
+        os.remove(path)
+        os.rmdir(os.path.dirname(path))
+        print(len(got[0]))
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, timeout=20, text=True)
+    assert done.stdout == "2\n", done.stderr

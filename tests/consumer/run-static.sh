@@ -10,11 +10,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch" app' EXIT
+trap 'rm -rf "$scratch" build/app' EXIT
 export HOME=$scratch CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 bash tests/docs/run_shown_commands.sh static >"$scratch/readme.log" 2>&1 ||
     { cat "$scratch/readme.log" >&2; exit 1; }
-readelf -d app | grep -q NEEDED && { echo "the README's static app is not static" >&2; exit 1; }
+readelf -d build/app | grep -q NEEDED && { echo "the README's static app is not static" >&2; exit 1; }
 echo "the README's static build, install and fully static example: ok"
 prefix=$HOME/zel-static
 libdir=$(dirname "$(find "$prefix" -name zelcomputeritem.pc)")/..

@@ -25,6 +25,7 @@ import sys
 
 # Who runs each kind of command block, as written.
 RUNNERS = {
+    "deps": ".ci/run, as root, after .ci/install-deps (run_shown_commands.sh deps)",
     "source": ".ci/run, in the source tree (run_shown_commands.sh source)",
     "prefix": "ctest's shown_commands, on an install in a scratch folder",
     "static": "tests/consumer/run-static.sh, in the source tree",

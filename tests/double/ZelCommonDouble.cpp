@@ -91,6 +91,7 @@ struct Heap {
     long fail_at = 0;
     bool fail_later_too = false;
     unsigned int failure_code = ERROR_NOT_ENOUGH_MEMORY;
+    unsigned int release_code = 0;
     long failures = 0;
     long calls[ZEL_DOUBLE_FREE_AND_CLEAR + 1] = {};
     const bool process_chomp_lf_only = chomp_lf_only_from_environment();
@@ -255,8 +256,10 @@ void ZEL_CALL ZelFreeAndClear(void *slot, int32_t *count)
                                                    : std::to_string(found->second) + " bytes";
         return "ZelFreeAndClear(" + what + ", " + (count == nullptr ? "null" : "count") + ")";
     });
-    if (block != nullptr)
+    if (block != nullptr) {
         release(h, block);
+        keeper.fail(h.release_code);
+    }
     if (count != nullptr)
         *count = 0;
 }
@@ -269,6 +272,7 @@ void ZEL_CALL ZelDoubleReset(void)
     h.fail_at = 0;
     h.fail_later_too = false;
     h.failure_code = ERROR_NOT_ENOUGH_MEMORY;
+    h.release_code = 0;
     h.failures = 0;
     std::fill(std::begin(h.calls), std::end(h.calls), 0);
     h.chomp_lf_only = h.process_chomp_lf_only;
@@ -311,6 +315,13 @@ void ZEL_CALL ZelDoubleSetFailureCode(unsigned int code)
     Heap &h = heap();
     std::lock_guard lock{h.mutex};
     h.failure_code = code;
+}
+
+void ZEL_CALL ZelDoubleSetReleaseCode(unsigned int code)
+{
+    Heap &h = heap();
+    std::lock_guard lock{h.mutex};
+    h.release_code = code;
 }
 
 long ZEL_CALL ZelDoubleFailures(void)

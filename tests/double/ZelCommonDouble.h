@@ -23,8 +23,8 @@ extern "C" {
 #endif
 
 /* Restarts the request, failure and call counts, disarms any armed
- * failure, empties and stops the call log, and gives ZelChomp back the
- * process's chomp (see ZelDoubleChompLineFeedOnly). */
+ * failure and release code, empties and stops the call log, and gives
+ * ZelChomp back the process's chomp (see ZelDoubleChompLineFeedOnly). */
 ZEL_COMMON_API void ZEL_CALL ZelDoubleReset(void);
 
 /* Requests since the last reset. */
@@ -44,6 +44,11 @@ ZEL_COMMON_API void ZEL_CALL ZelDoubleFailFrom(long nth);
  * (ERROR_NOT_ENOUGH_MEMORY); 0 leaves the code as it was, as a ZelCommon
  * that sets none would. */
 ZEL_COMMON_API void ZEL_CALL ZelDoubleSetFailureCode(unsigned int code);
+
+/* The last-error code every release of a block sets, from now until a
+ * reset, over any code already set, as a ZelCommon whose heap leaves a code
+ * of its own may; 0 (the default) leaves the code as it was. */
+ZEL_COMMON_API void ZEL_CALL ZelDoubleSetReleaseCode(unsigned int code);
 
 /* Requests failed on purpose since the last reset. */
 ZEL_COMMON_API long ZEL_CALL ZelDoubleFailures(void);

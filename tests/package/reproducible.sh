@@ -4,10 +4,18 @@
 # time, and compares every byte: the Debian packages and the .tar.gz (with
 # the shared libraries in them), a Windows ZIP (its DLLs and .lib files),
 # the static libraries, and the NuGet package (with the UCRT DLLs in it).
+# The second build runs (as root) with the first's libzelcomputeritem1
+# installed, as on a machine where a user installed the packages, which
+# dpkg-shlibdeps must not heed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD/build/reproducible
 rm -rf "$root"
+installed_here=
+cleanup() {
+    [ -z "$installed_here" ] || dpkg --purge libzelcomputeritem1 >/dev/null
+}
+trap cleanup EXIT
 
 build() { # folder preset [cache settings...]
     local dir=$1 preset=$2
@@ -32,7 +40,20 @@ for folder in one the-second-folder; do
             -DZEL_DOTNET_WIN_X86="$PWD/build/ucrt32/bin" -DZEL_DOTNET_WIN_X64="$PWD/build/ucrt64/bin"
         cmake --build build/nuget --target zel_nuget >/dev/null
     )
+    if [ "$folder" = one ] && [ "$(id -u)" = 0 ] &&
+        ! dpkg-query -W -f '${Status}' libzelcomputeritem1 2>/dev/null | grep -q 'ok installed'; then
+        dpkg -i "$root"/one/build/deb/packages/libzelcomputeritem1_*.deb >/dev/null
+        installed_here=yes
+    fi
     sleep 1
+done
+[ -n "$installed_here" ] ||
+    echo "note: both builds ran with libzelcomputeritem1 as it was on this machine" >&2
+
+# A package states each of its dependencies once.
+for deb in "$root"/*/build/deb/packages/*.deb; do
+    twice=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | sort | uniq -d)
+    [ -z "$twice" ] || { echo "$deb depends on $twice more than once" >&2; exit 1; }
 done
 
 cd "$root/one/build"

@@ -96,6 +96,11 @@ module=/usr/lib/python3/dist-packages/zelcomputeritem
 [[ $(ldd "$module"/_core.*.so) =~ "=> "(/usr)?/lib/$multiarch/libZelComputerItem\.so\.1" " ]]
 [ "$(cd examples && /usr/bin/python3 py_edit_list.py)" = "$(cat tests/consumer/cpp_edit_list.expected)" ]
 ls "$module"/__pycache__/__init__.cpython-*.pyc >/dev/null
+# Its distribution's metadata, which importlib.metadata reads: the
+# package's upstream version.
+version=$(dpkg-query -W -f='${Version}' python3-zelcomputeritem)
+version=${version%-*}
+[ "$(/usr/bin/python3 -c 'import importlib.metadata as m, zelcomputeritem as z; print(m.version("zelcomputeritem"), z.__version__)')" = "$version $version" ]
 echo "python3-zelcomputeritem: ok"
 
 # The commands the README shows for the installed packages, and the

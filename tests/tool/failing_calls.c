@@ -1,21 +1,34 @@
 /* Loaded into the tool with LD_PRELOAD by the case runner.
  *
  * ZEL_FAIL=fsync or rename makes that call fail with EIO (rename: rename,
- * renameat and renameat2); ZEL_FAIL=stall-fsync makes fsync wait
- * ZEL_STALL_SECONDS (or 30 s) first, so that a signal or another program
- * finds the tool midway through an edit.
+ * renameat and renameat2); ZEL_FAIL=folder-fsync makes an fsync of a
+ * folder after a rename fail so; ZEL_FAIL=acl makes an fsetxattr of an
+ * ACL (system.posix_acl_access) fail so; ZEL_FAIL=emfile makes every open
+ * after the first fsync fail with EMFILE, as when the process is out of
+ * descriptors; ZEL_FAIL=stall-fsync makes fsync
+ * wait ZEL_STALL_SECONDS (or 30 s) first, so that a signal or another
+ * program finds the tool midway through an edit.
  *
  * ZEL_SWAP="CALL ACTION A [B][; CALL ACTION A [B]...]" plays another user
  * who changes the tool's folders under it: right before the first call
  * of that kind (each step once, in its own turn), ACTION is done to the
  * paths A and B, relative to the tool's current folder. CALL is fsync,
  * rename (any of the three), lock (fcntl taking a record lock),
- * write-open (any open or openat for writing), list-open (an open or
+ * write-open (any open or openat for writing), create (any that may
+ * create, O_CREAT), list-open (an open or
  * openat of a name ending in ZEL_SWAP_NAME) or list-read (a read of a
  * file whose name ends so: the C library reads other files first, and so
- * may the heap); ACTION is exchange
+ * may the heap). Before a rename, an A or B written {from} is the name
+ * renamed from (the new file's, relative to the folder renamed in).
+ * ACTION is exchange
  * A B (renameat2 RENAME_EXCHANGE), move A B, link A B (a symbolic link B
- * to A), hardlink A B, or chmod OCTAL A.
+ * to A), hardlink A B, chmod OCTAL A, move-in A (A moved to the very name
+ * the call is about to open, taken from the current folder: a name in a
+ * folder the tool opened there), move-out A (that name moved back to A),
+ * signal TERM (or INT, HUP: sent to the tool itself), or other-device A
+ * (from then on, fstat of a descriptor opened at A afterwards gives
+ * another device, as if A were swapped for a folder of the same inode
+ * number on another file system).
  *
  * Whatever it is asked, an open for writing that gives anything but a
  * regular file ends the process at once with status 86: a device, FIFO
@@ -26,12 +39,14 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 /* The next definition of a call: POSIX gives dlsym's result as an object
@@ -76,8 +91,16 @@ static int step(int number, char words[4][512])
     return words[0][0] != '\0';
 }
 
-static void act(char words[4][512])
+static char moved_in[4096]; /* the name move-in moved to */
+static dev_t other_device;  /* other-device: A's device and inode */
+static ino_t other_inode;
+static int other_device_set;
+
+static void act(char words[4][512], const char *path)
 {
+    for (int w = 2; w < 4; ++w)
+        if (strcmp(words[w], "{from}") == 0 && path != NULL)
+            snprintf(words[w], 512, "%s", path);
     int done = -1;
     if (strcmp(words[1], "exchange") == 0)
         done = (int)syscall(SYS_renameat2, AT_FDCWD, words[2], AT_FDCWD, words[3], 2 /* RENAME_EXCHANGE */);
@@ -89,6 +112,22 @@ static void act(char words[4][512])
         done = link(words[2], words[3]);
     else if (strcmp(words[1], "chmod") == 0)
         done = chmod(words[3], (mode_t)strtoul(words[2], NULL, 8));
+    else if (strcmp(words[1], "move-in") == 0 && path != NULL) {
+        snprintf(moved_in, sizeof moved_in, "%s", path);
+        done = (int)syscall(SYS_renameat2, AT_FDCWD, words[2], AT_FDCWD, moved_in, 0);
+    } else if (strcmp(words[1], "move-out") == 0 && moved_in[0] != '\0')
+        done = (int)syscall(SYS_renameat2, AT_FDCWD, moved_in, AT_FDCWD, words[2], 0);
+    else if (strcmp(words[1], "signal") == 0)
+        done = kill(getpid(), strcmp(words[2], "INT") == 0   ? SIGINT
+                              : strcmp(words[2], "HUP") == 0 ? SIGHUP
+                                                             : SIGTERM);
+    else if (strcmp(words[1], "other-device") == 0) {
+        struct stat status;
+        done = stat(words[2], &status);
+        other_device = status.st_dev;
+        other_inode = status.st_ino;
+        other_device_set = done == 0;
+    }
     if (done != 0) {
         fprintf(stderr, "failing_calls: cannot %s %s %s\n", words[1], words[2], words[3]);
         _exit(87);
@@ -102,6 +141,8 @@ static int names_the_list(const char *path)
     return name != NULL && want > 0 && size >= want && strcmp(path + size - want, name) == 0;
 }
 
+static int open_creates; /* the open about to be made has O_CREAT */
+
 /* Before a call of kind call, of path or on descriptor fd: the next
  * steps, while they are for that kind. */
 static void before(const char *call, const char *path, int fd)
@@ -110,6 +151,8 @@ static void before(const char *call, const char *path, int fd)
     const int saved = errno;
     while (step(steps_done, words)) {
         int now = strcmp(words[0], call) == 0;
+        if (!now && strcmp(words[0], "create") == 0)
+            now = open_creates && strcmp(call, "write-open") == 0;
         if (!now && strcmp(words[0], "list-open") == 0)
             now = names_the_list(path);
         if (!now && strcmp(words[0], "list-read") == 0 && strcmp(call, "read") == 0) {
@@ -122,7 +165,7 @@ static void before(const char *call, const char *path, int fd)
         if (!now)
             break;
         ++steps_done;
-        act(words);
+        act(words, path);
     }
     errno = saved;
 }
@@ -134,10 +177,26 @@ static int writes(int flags)
     return (flags & O_ACCMODE) != O_RDONLY;
 }
 
-/* An open for writing must have given a regular file. */
+/* Descriptors opened at other-device's A after that step. */
+static char on_other_device[4096];
+
+/* Notes a descriptor of other-device's A; and an open for writing must
+ * have given a regular file. */
+static int synced; /* an fsync was called */
+
 static int checked(int fd, int flags)
 {
     struct stat status;
+    if (fd >= 0 && synced && failing("emfile")) {
+        close(fd);
+        errno = EMFILE;
+        return -1;
+    }
+    if (fd >= 0 && fd < (int)sizeof on_other_device) {
+        on_other_device[fd] = 0;
+        on_other_device[fd] = other_device_set && fstat(fd, &status) == 0 &&
+                              status.st_dev == other_device && status.st_ino == other_inode;
+    }
     if (fd >= 0 && writes(flags) && (flags & O_PATH) == 0 && fstat(fd, &status) == 0 &&
         !S_ISREG(status.st_mode)) {
         static const char message[] = "failing_calls: a file that is not regular opened for writing\n";
@@ -160,6 +219,7 @@ static mode_t mode_of(int flags, va_list arguments)
         va_start(arguments, flags);                                                                \
         const mode_t mode = mode_of(flags, arguments);                                             \
         va_end(arguments);                                                                         \
+        open_creates = (flags & O_CREAT) != 0;                                                     \
         before(writes(flags) ? "write-open" : "", path, -1);                                       \
         REAL(int, #name, (const char *, int, ...));                                                \
         return checked(real(path, flags, mode), flags);                                            \
@@ -171,6 +231,7 @@ static mode_t mode_of(int flags, va_list arguments)
         va_start(arguments, flags);                                                                \
         const mode_t mode = mode_of(flags, arguments);                                             \
         va_end(arguments);                                                                         \
+        open_creates = (flags & O_CREAT) != 0;                                                     \
         before(writes(flags) ? "write-open" : "", path, -1);                                       \
         REAL(int, #name, (int, const char *, int, ...));                                           \
         return checked(real(folder, path, flags, mode), flags);                                    \
@@ -184,6 +245,7 @@ OPENAT(openat64)
 #define OPEN_2(name)                                                                               \
     int name(const char *path, int flags)                                                          \
     {                                                                                              \
+        open_creates = (flags & O_CREAT) != 0;                                                     \
         before(writes(flags) ? "write-open" : "", path, -1);                                       \
         REAL(int, #name, (const char *, int));                                                     \
         return checked(real(path, flags), flags);                                                  \
@@ -191,6 +253,7 @@ OPENAT(openat64)
 #define OPENAT_2(name)                                                                             \
     int name(int folder, const char *path, int flags)                                              \
     {                                                                                              \
+        open_creates = (flags & O_CREAT) != 0;                                                     \
         before(writes(flags) ? "write-open" : "", path, -1);                                       \
         REAL(int, #name, (int, const char *, int));                                                \
         return checked(real(folder, path, flags), flags);                                          \
@@ -225,10 +288,18 @@ ssize_t read(int fd, void *buffer, size_t size)
 FCNTL(fcntl)
 FCNTL(fcntl64)
 
+static int renamed; /* a rename has been made */
+
 int fsync(int fd)
 {
     before("fsync", NULL, fd);
     REAL(int, "fsync", (int));
+    synced = 1;
+    struct stat status;
+    if (failing("folder-fsync") && renamed && fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
     if (failing("stall-fsync")) {
         const char *seconds = getenv("ZEL_STALL_SECONDS");
         sleep(seconds != NULL ? (unsigned)atoi(seconds) : 30u);
@@ -240,6 +311,12 @@ int fsync(int fd)
     return real(fd);
 }
 
+static int done_rename(int result)
+{
+    renamed = renamed || result == 0;
+    return result;
+}
+
 static int failed_rename(void)
 {
     errno = EIO;
@@ -248,21 +325,70 @@ static int failed_rename(void)
 
 int rename(const char *from, const char *to)
 {
-    before("rename", NULL, -1);
+    before("rename", from, -1);
     REAL(int, "rename", (const char *, const char *));
-    return failing("rename") ? failed_rename() : real(from, to);
+    return failing("rename") ? failed_rename() : done_rename(real(from, to));
 }
 
 int renameat(int from_folder, const char *from, int to_folder, const char *to)
 {
-    before("rename", NULL, -1);
+    before("rename", from, -1);
     REAL(int, "renameat", (int, const char *, int, const char *));
-    return failing("rename") ? failed_rename() : real(from_folder, from, to_folder, to);
+    return failing("rename") ? failed_rename() : done_rename(real(from_folder, from, to_folder, to));
 }
 
 int renameat2(int from_folder, const char *from, int to_folder, const char *to, unsigned flags)
 {
-    before("rename", NULL, -1);
+    before("rename", from, -1);
     REAL(int, "renameat2", (int, const char *, int, const char *, unsigned));
-    return failing("rename") ? failed_rename() : real(from_folder, from, to_folder, to, flags);
+    return failing("rename") ? failed_rename()
+                             : done_rename(real(from_folder, from, to_folder, to, flags));
 }
+
+int fsetxattr(int fd, const char *name, const void *value, size_t size, int flags)
+{
+    REAL(int, "fsetxattr", (int, const char *, const void *, size_t, int));
+    if (failing("acl") && strcmp(name, "system.posix_acl_access") == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, name, value, size, flags);
+}
+
+/* other-device's descriptors give another device. */
+static int other_device_of(int fd, int result, dev_t *device)
+{
+    if (result == 0 && fd >= 0 && fd < (int)sizeof on_other_device && on_other_device[fd])
+        *device ^= 1;
+    return result;
+}
+
+int fstat(int fd, struct stat *status)
+{
+    REAL(int, "fstat", (int, struct stat *));
+    return other_device_of(fd, real(fd, status), &status->st_dev);
+}
+
+int fstat64(int fd, struct stat64 *status)
+{
+    REAL(int, "fstat64", (int, struct stat64 *));
+    return other_device_of(fd, real(fd, status), &status->st_dev);
+}
+
+#if defined(__GLIBC__)
+/* ThreadSanitizer's fstat calls glibc's older entry points, not fstat. */
+int __fxstat(int version, int fd, struct stat *status);
+int __fxstat64(int version, int fd, struct stat64 *status);
+
+int __fxstat(int version, int fd, struct stat *status)
+{
+    REAL(int, "__fxstat", (int, int, struct stat *));
+    return other_device_of(fd, real(version, fd, status), &status->st_dev);
+}
+
+int __fxstat64(int version, int fd, struct stat64 *status)
+{
+    REAL(int, "__fxstat64", (int, int, struct stat64 *));
+    return other_device_of(fd, real(version, fd, status), &status->st_dev);
+}
+#endif

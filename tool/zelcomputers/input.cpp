@@ -23,12 +23,9 @@ void read_all(std::FILE *stream, Input &input)
     });
     if (std::ferror(stream))
         throw Failure{trouble, joined("cannot read ", in_quotes(input.label), ": ", reason(errno))};
-    // What was read of a cut line would be a computer the file does not
-    // hold: the library sees whole lines only.
-    if (input.cut) {
-        const std::size_t last_end = input.bytes.rfind('\n', max_input_bytes - 1);
-        input.bytes.resize(last_end == std::string::npos ? max_input_bytes : last_end + 1);
-    }
+    // The library sees whole lines only.
+    if (input.cut)
+        zel::survey::cut_to_bound(input.bytes);
 }
 
 } // namespace
@@ -56,7 +53,7 @@ Input read_input(const std::string &operand)
         // The C++ interface's open, which refuses a folder alike on every
         // C library; its reason in the C library's words.
         try {
-            file = zel::detail::open_binary(system_path(operand));
+            file = zel::open_binary(system_path(operand));
         } catch (const std::system_error &error) {
             throw Failure{trouble, joined("cannot open ", in_quotes(operand), ": ",
                                           reason(error.code().value()))};

@@ -10,17 +10,16 @@
 
 #include "ZelComputerItem.hpp"
 #include "list_format.hpp"
+#include "list_survey.hpp"
 
 namespace zelcomputers {
 
 // A stream closed when it goes: the C++ interface's own.
-using FilePtr = zel::detail::File;
+using FilePtr = zel::File;
 
-// The largest file the list can keep whole: as many lines as it keeps
-// computers, each as long as a line may be, with a CR LF. The tool holds
-// no more input than this and the byte that shows there is more.
-inline constexpr std::size_t max_input_bytes =
-    static_cast<std::size_t>(zel::format::kMaxListItems) * (zel::format::kMaxLineBytes + 2);
+// The tool holds no more input than the largest file the list can keep
+// whole, and the byte that shows there is more.
+inline constexpr std::size_t max_input_bytes = zel::max_list_file_bytes;
 
 // "LABEL: larger than N bytes, more than a list can keep whole" and
 // then tail, which says what became of the input.

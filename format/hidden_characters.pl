@@ -1,7 +1,8 @@
 #!/usr/bin/perl
 # Writes the table of characters that the text output escapes, as sorted,
 # merged C++ initializers {first, last}, from Unicode's character database
-# as Perl carries it (perl-base, on every Debian system):
+# as Perl's Unicode::UCD carries it (Debian: perl-modules, which perl
+# brings):
 #
 #   Default_Ignorable_Code_Point, Bidi_Control, and the general categories
 #   Zs, Zl and Zp but U+0020;
