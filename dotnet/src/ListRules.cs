@@ -17,33 +17,38 @@ namespace ZelComputerItem
 
         /// <summary>Throws ArgumentException, naming the argument and the reason,
         /// when a list of <paramref name="count"/> computers cannot take this
-        /// one; <paramref name="adds"/>: the IP address is new to the list.</summary>
+        /// one; <paramref name="adds"/>: the IP address is new to the list. The
+        /// C++ header's check_computer, in its order and its words: an empty
+        /// text or the first NUL, CR, LF or TAB in one (the IP address first),
+        /// a line of IP address, TAB, name and LF over MaxLineBytes, a new
+        /// computer for a list of MaxListItems.</summary>
         internal static void CheckAdd(ReadOnlySpan<byte> ip, ReadOnlySpan<byte> name, int count, bool adds)
         {
             CheckText(ip, "ip", "IP address");
             CheckText(name, "name", "name");
-            // IP address, TAB, name and the LF that ends the line.
-            if ((long)ip.Length + name.Length + 2 > MaxLineBytes)
-                throw new ArgumentException(
-                    $"the line of this computer would take {ip.Length + name.Length + 2} bytes with its TAB and line end, " +
-                    $"more than the {MaxLineBytes} a read takes", "name");
+            if ((long)ip.Length + 1 + name.Length + 1 > MaxLineBytes)
+                throw new ArgumentException($"the line would be longer than {MaxLineBytes} bytes with its LF", "name");
             if (adds && count >= MaxListItems)
-                throw new ArgumentException(
-                    $"the list holds {MaxListItems} computers already, the most a read gives back", "ip");
+                throw new ArgumentException($"the list holds {MaxListItems} computers, as many as it can", "ip");
         }
 
         private static void CheckText(ReadOnlySpan<byte> text, string parameter, string what)
         {
             if (text.IsEmpty)
-                throw new ArgumentException($"an empty {what}: its line would not read back", parameter);
-            int at = text.IndexOfAny((byte)'\t', (byte)'\n', (byte)'\r');
-            if (at >= 0)
-                throw new ArgumentException(
-                    $"the {what} holds a {(text[at] == '\t' ? "TAB" : text[at] == '\n' ? "LF" : "CR")} at byte {at}: " +
-                    "a separator or line end of the list file", parameter);
-            at = text.IndexOf((byte)0);
-            if (at >= 0)
-                throw new ArgumentException($"the {what} holds a NUL at byte {at}, which ends a text", parameter);
+                throw new ArgumentException($"the {what} is empty", parameter);
+            foreach (byte b in text)
+            {
+                string? held = b switch
+                {
+                    0 => "a NUL",
+                    (byte)'\r' => "a CR",
+                    (byte)'\n' => "an LF",
+                    (byte)'\t' => "a TAB",
+                    _ => null,
+                };
+                if (held != null)
+                    throw new ArgumentException($"the {what} holds {held}", parameter);
+            }
         }
     }
 }
