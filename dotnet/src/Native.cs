@@ -197,8 +197,14 @@ namespace ZelComputerItem
                 stream = Windows._wfopen(path, "rb");
                 if (stream == IntPtr.Zero)
                     error = Marshal.GetLastWin32Error();
+                // A refusal of the runtime's own (a bad mode, too many
+                // streams) leaves the system's code alone: its errno then,
+                // ENOENT and EACCES as the system's codes for them.
                 if (stream == IntPtr.Zero && error == 0)
-                    error = *Windows._errno() == 2 ? 2 : 5;
+                {
+                    int errno = *Windows._errno();
+                    error = errno == 2 ? 2 : errno == 13 ? 5 : errno;
+                }
             }
             else
             {
