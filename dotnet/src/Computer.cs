@@ -13,18 +13,29 @@ namespace ZelComputerItem
     /// equal when both texts are equal byte for byte.</remarks>
     public sealed record Computer
     {
-        private readonly ReadOnlyMemory<byte> _ip;
-        private readonly ReadOnlyMemory<byte> _name;
+        // Both texts side by side in an array that other computers of the
+        // same list may share, the IP address first. The strings are made on
+        // first use.
+        private readonly byte[] _texts;
+        private readonly int _start;
+        private readonly int _ipLength;
+        private readonly int _nameLength;
         private readonly Encoding _encoding;
         private string? _ipText;
         private string? _nameText;
 
-        internal Computer(ReadOnlyMemory<byte> ip, ReadOnlyMemory<byte> name, Encoding encoding)
+        internal Computer(byte[] texts, int start, int ipLength, int nameLength, Encoding encoding)
         {
-            _ip = ip;
-            _name = name;
+            _texts = texts;
+            _start = start;
+            _ipLength = ipLength;
+            _nameLength = nameLength;
             _encoding = encoding;
         }
+
+        private ReadOnlyMemory<byte> _ip => new ReadOnlyMemory<byte>(_texts, _start, _ipLength);
+
+        private ReadOnlyMemory<byte> _name => new ReadOnlyMemory<byte>(_texts, _start + _ipLength, _nameLength);
 
         /// <summary>The IP address as a string (never parsed or checked).</summary>
         public string Ip => _ipText ??= Decode(_ip.Span);

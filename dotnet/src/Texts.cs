@@ -68,56 +68,49 @@ namespace ZelComputerItem
             return (int)(at - (byte*)text);
         }
 
-        /// <summary>Copies of every item's texts, made at once: one array holding
-        /// them all, which the computers of one state of a list share.</summary>
+        /// <summary>Every item of one state of a list, copied at once: each
+        /// computer made with its two texts side by side in a shared array.</summary>
+        /// <remarks>Arrays of at most <see cref="ChunkBytes"/>, not one for the
+        /// whole list nor one per computer: an array of 85,000 bytes or more is
+        /// made on the large-object heap, zeroed and only reclaimed by a full
+        /// collection, and an array per computer is a block more per item.</remarks>
         internal sealed class Snapshot
         {
-            private readonly byte[] _texts;
-            // Per item: the IP address's start and length, the name's.
-            private readonly int[] _spans;
-            private readonly Computer?[] _computers;
-            private readonly Encoding _encoding;
+            private const int ChunkBytes = 16384;
+            private readonly Computer[] _computers;
 
             internal Snapshot(IntPtr items, int count, Encoding encoding)
             {
-                _encoding = encoding;
-                _spans = new int[4 * count];
-                _computers = new Computer?[count];
-                // Each text's length once, then every text copied by its length.
-                int total = 0;
+                _computers = new Computer[count];
+                byte[] chunk = Array.Empty<byte>();
+                int used = 0;
                 for (int i = 0; i < count; i++)
                 {
                     NativeItem* item = ((NativeItem**)items)[i];
                     int ip = item == null ? 0 : Length(item->Ip);
                     int name = item == null ? 0 : Length(item->Name);
-                    _spans[4 * i] = total;
-                    _spans[4 * i + 1] = ip;
-                    _spans[4 * i + 2] = total + ip;
-                    _spans[4 * i + 3] = name;
-                    total = checked(total + ip + name);
-                }
-                _texts = new byte[total];
-                fixed (byte* texts = _texts)
-                fixed (int* spans = _spans)
-                {
-                    for (int i = 0; i < count; i++)
+                    int both = checked(ip + name);
+                    if (chunk.Length - used < both)
                     {
-                        NativeItem* item = ((NativeItem**)items)[i];
-                        if (item == null)
-                            continue;
-                        int* at = spans + 4 * i;
-                        Buffer.MemoryCopy((void*)item->Ip, texts + at[0], at[1], at[1]);
-                        Buffer.MemoryCopy((void*)item->Name, texts + at[2], at[3], at[3]);
+                        chunk = new byte[Math.Max(ChunkBytes, both)];
+                        used = 0;
                     }
+                    if (item != null)
+                    {
+                        fixed (byte* at = chunk)
+                        {
+                            Buffer.MemoryCopy((void*)item->Ip, at + used, ip, ip);
+                            Buffer.MemoryCopy((void*)item->Name, at + used + ip, name, name);
+                        }
+                    }
+                    _computers[i] = new Computer(chunk, used, ip, name, encoding);
+                    used += both;
                 }
             }
 
             internal int Count => _computers.Length;
 
-            internal Computer this[int index] => _computers[index] ??= new Computer(
-                new ReadOnlyMemory<byte>(_texts, _spans[4 * index], _spans[4 * index + 1]),
-                new ReadOnlyMemory<byte>(_texts, _spans[4 * index + 2], _spans[4 * index + 3]),
-                _encoding);
+            internal Computer this[int index] => _computers[index];
         }
     }
 }
