@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace py = pybind11;
 
@@ -145,18 +146,30 @@ void bind_computer_list(py::module_ &m)
              "__eq__(self, other, /)\n--\n\n"
              "self == other: another ComputerList with the same computers, byte for byte,\n"
              "in the same order.");
-    // Every text a list holds (read, or taken by add's rule) reads back
-    // from the list file's bytes as it is: they are the state that copy and
-    // pickle keep. pybind11's pickling makes __setstate__ initialize an
-    // instance from __new__, as a constructor; __getstate__ is then bound
-    // again with its docstring.
-    const auto state_of = [](py::handle self) { return py::bytes(zelpy::file_bytes(list_of(self).view())); };
+    // The state that copy and pickle keep is a list file's bytes, read back
+    // by read_bytes. Each name is followed by a TAB, a further field the
+    // reader ignores: a read list's name may end in a CR that a field after
+    // it kept, and before the line's LF it would be taken for the line end.
+    // pybind11's pickling makes __setstate__ initialize an instance from
+    // __new__, as a constructor; __getstate__ is then bound again with its
+    // docstring.
+    const auto state_of = [](py::handle self) {
+        std::string state;
+        for (const zel::Computer &each : list_of(self).view()) {
+            state += each.ip;
+            state += '\t';
+            state += each.name;
+            state += "\t\n";
+        }
+        return py::bytes(state);
+    };
     cls.def(py::pickle(state_of, [](const py::bytes &state) { return read_list_bytes(state); }),
             "__setstate__(self, state, /)\n--\n\n"
             "For copy and pickle: the computers of state, a list file's bytes, as read_bytes\n"
             "reads them.");
     cls.attr("__getstate__") = py::cpp_function(state_of, py::name("__getstate__"), py::is_method(cls),
-        "__getstate__(self, /)\n--\n\nFor copy and pickle: the list's file bytes, bytes(self).");
+        "__getstate__(self, /)\n--\n\nFor copy and pickle: the list's file bytes, each name followed by a TAB,\n"
+        "so that a name's own last bytes are never taken for its line's end.");
     // Every protocol through __new__ and __setstate__: pickle's protocols 0
     // and 1 would otherwise make the instance through object.__new__,
     // which a pybind11 class cannot take.
@@ -166,7 +179,7 @@ void bind_computer_list(py::module_ &m)
                                       py::make_tuple(py::type::handle_of(self)), state_of(self));
             },
             "__reduce__(self, /)\n--\n\n"
-            "For copy and pickle: the class's __new__, then __setstate__ with the file bytes.");
+            "For copy and pickle: the class's __new__, then __setstate__ with __getstate__'s bytes.");
     cls.attr("__hash__") = py::none();
 }
 
