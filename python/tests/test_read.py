@@ -219,6 +219,20 @@ def test_folder(read, tmp_path):
     assert failure.value.filename == str(tmp_path)
 
 
+PROC_STATUS = pathlib.Path("/proc/self/status")
+
+
+@pytest.mark.skipif(not PROC_STATUS.exists(), reason="no /proc")
+@pytest.mark.parametrize("read", [zel.read, zel.flat_image])
+def test_a_proc_file_object_that_cannot_seek_from_its_end(read):
+    # A regular file that says it is empty and cannot seek from its end,
+    # whose lines ("Name:<TAB>python3") the object's read() gives.
+    with open(PROC_STATUS, "rb") as f:
+        assert f.readline().startswith(b"Name:\t")
+        computers = read(f)
+        assert computers[0].ip == "Umask:" and len(computers) > 10
+
+
 @pytest.mark.parametrize("read", [zel.read, zel.flat_image])
 def test_write_only_file_object(read, tmp_path):
     path = tmp_path / "out.txt"
