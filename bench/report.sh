@@ -72,3 +72,6 @@ PYTHONPATH=build/bench/python "$python" bench/python_read.py "--rounds=$rounds"
 echo
 echo "== Python: zelcomputeritem, ZelCommon on the C library's heap"
 PYTHONPATH=build/bench-libc/python "$python" bench/python_read.py "--rounds=$rounds"
+echo
+echo "== the tool: check / list, whole runs, ZelCommon on mimalloc"
+python3 bench/tool_check.py build/bench/bin/zelcomputers "--rounds=$rounds"

@@ -23,8 +23,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # stripped.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# dpkg-shlibdeps finds the C and C++ libraries' packages; ours, not yet
-# installed when the packages are made, it may only see in the build.
+# dpkg-shlibdeps finds the C and C++ libraries' packages, and ours in the
+# build, where the shlibs below name libzelcomputeritem1 (see there).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
 set(zel_deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 
@@ -46,8 +46,13 @@ libZelCommon memory and string services and libZelPlatform's
 per-thread last-error code.")
 # The C library's ldconfig trigger refreshes the library cache; other
 # packages' dpkg-shlibdeps find the libraries' package through shlibs
-# (written here: CPack's would also scan the debug package).
-set(zel_deb_shlibs ${PROJECT_BINARY_DIR}/debian/shlibs)
+# (written here: CPack's would also scan the debug package). The same file
+# in a DEBIAN folder beside the built libraries makes that folder a package
+# build tree to dpkg-shlibdeps, so it names libzelcomputeritem1 for the
+# tool and the module from the build, the first place it finds the
+# libraries, whether or not a libzelcomputeritem1 is installed on the
+# building machine (whose shlibs it would otherwise add as well).
+set(zel_deb_shlibs ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/DEBIAN/shlibs)
 file(WRITE ${zel_deb_shlibs} "")
 foreach(module IN ITEMS ZelComputerItem ZelCommon ZelPlatform)
     file(APPEND ${zel_deb_shlibs}
@@ -59,19 +64,22 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzelcomputeritem-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libzelcomputeritem1 (= ${zel_deb_version})")
+# The file transaction's static library links libacl and libattr by name.
+if(ZEL_HAVE_LIBACL)
+    string(APPEND CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS ", libacl1-dev, libattr1-dev")
+endif()
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "lists of computers read from IP address and name files - development files
 ${zel_deb_about}
 
-This package holds the C headers, the link-time files, the CMake package
-ZelComputerItem, the pkg-config file zelcomputeritem, the section 3
-manual pages and the HTML reference.")
+This package holds the C headers, the C++ header, the link-time files,
+the file transaction's static library (for the C++ interface's
+write(path)), the CMake package ZelComputerItem, the pkg-config file
+zelcomputeritem, the section 3 manual pages and the HTML reference.")
 
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME zelcomputers)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
-# Our library's package is not installed when the packages are made;
-# dpkg-shlibdeps adds the others the tool links (the C and C++ libraries,
-# libacl1 and libattr1).
-set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "libzelcomputeritem1 (>= ${PROJECT_VERSION})")
+# dpkg-shlibdeps gives what the tool links: libzelcomputeritem1, the C
+# and C++ libraries, libacl1 and libattr1.
 set(CPACK_DEBIAN_TOOL_DESCRIPTION "prints and finds computers in IP address and name list files
 ${zel_deb_about}
 
@@ -84,8 +92,8 @@ computers of a list file and finds computers in it.")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-zelcomputeritem)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 math(EXPR zel_python_next "${Python_VERSION_MINOR} + 1")
-set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "libzelcomputeritem1 (>= ${PROJECT_VERSION}), \
-python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), \
+# dpkg-shlibdeps adds libzelcomputeritem1 and the C and C++ libraries.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), \
 python3 (<< ${Python_VERSION_MAJOR}.${zel_python_next})")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_LIST_DIR}/debian/python/postinst ${CMAKE_CURRENT_LIST_DIR}/debian/python/prerm)

@@ -1,4 +1,6 @@
-// The zelcomputers tool's account of a list file on arbitrary bytes: a
+// The list survey and the zelcomputers tool's account of a list file on
+// arbitrary bytes: the computers the survey says each line gives are the
+// ones the library reads, in order; a
 // file it calls lossless is its own rewrite byte for byte (and one it does
 // not call so is not), and --normalize writes a file that reads back as
 // the list written, passes a plain edit, and normalizes to itself.
@@ -6,8 +8,11 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "list_file.hpp"
+#include "list_survey.hpp"
 
 using namespace zelfuzz;
 using zelcomputers::ListFile;
@@ -41,6 +46,16 @@ bool same_as_written(const zel::ComputerList &read, const zel::ComputerList &wri
     return at == read.size();
 }
 
+// The computers the survey says the lines give.
+struct SurveyedComputers final : zel::survey::Observer {
+    void line(const zel::survey::Line &line) override
+    {
+        for (const zel::survey::Computer &c : line.computers)
+            computers.emplace_back(c.ip, c.name);
+    }
+    std::vector<std::pair<std::string_view, std::string_view>> computers;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -48,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string_view bytes{reinterpret_cast<const char *>(data), size};
 
     const ListFile plain = read_back(bytes, false);
+    SurveyedComputers surveyed;
+    zel::survey::survey(bytes, surveyed);
+    ZEL_FUZZ_CHECK(surveyed.computers.size() == plain.list.size());
+    for (std::size_t i = 0; i < surveyed.computers.size(); ++i)
+        ZEL_FUZZ_CHECK(surveyed.computers[i].first == plain.list[i].ip &&
+                       surveyed.computers[i].second == plain.list[i].name);
     const bool lossless = !plain.survey.first_odd;
     const bool same = rewrite(plain) == bytes;
     ZEL_FUZZ_CHECK(!lossless || same);

@@ -1,8 +1,8 @@
 /*
  * ZelComputerItem.hpp - the C++ interface: the lists of ZelComputerItem.h
  * as values that release themselves, failures as exceptions. Header-only
- * (C++17 or later); it calls the C functions and adds nothing to the
- * library.
+ * (C++17 or later) but for write(path) (convention 7); it calls the C
+ * functions and adds nothing to the library.
  *
  *     #include "ZelComputerItem.hpp"
  *     #include <cstdio>
@@ -49,12 +49,32 @@
  *    null pointer) reads as empty; add gives it a new list.
  * 7. Link ZelCommon as well: ComputerList() takes its record from there.
  *    The installed CMake target and zelcomputeritem.pc bring it along.
+ *    write(path) alone is compiled code: a program that calls it links
+ *    ZelComputerItem::FileTransaction too (ZelFileTransaction.hpp).
+ *
+ * What a read drops. ComputerList::read gives what ZelCreateComputerList
+ * gives and says nothing of the lines it does not keep as written (longer
+ * than ZEL_MAX_LINE_BYTES, past the ZEL_MAX_LIST_ITEMS-th computer, holding
+ * a NUL). The list survey says which: the one that zelcomputers check and
+ * the Python module report from, a compiled library beside this header
+ * (C++20), not part of it, which keeps this header the C calls alone. The
+ * CMake package's ZelComputerItem::ListSurvey links it, and
+ * <zelcomputeritem/survey_read.hpp> offers zel::survey::read(bytes) and
+ * read_file(path), each the list with its losses (the first such line and
+ * how many), and read_strict(bytes) and read_file_strict(path), which throw
+ * zel::survey::ListError (a std::invalid_argument naming the first such
+ * line) instead:
+ *
+ *     const auto reading = zel::survey::read_file("computers.txt");
+ *     if (reading.losses.first)
+ *         std::cerr << zel::survey::at_line(*reading.losses.first) << '\n';
  */
 #ifndef ZEL_COMPUTER_ITEM_HPP
 #define ZEL_COMPUTER_ITEM_HPP
 
 #include "ZelCommon.h"
 #include "ZelComputerItem.h"
+#include "ZelFileTransaction.hpp"
 
 #include <cerrno>
 #include <cstddef>
@@ -497,6 +517,15 @@ public:
      * stays. A text holding a TAB, CR or LF does not read back as it was. */
     void write(std::FILE *stream) const;
 
+    /* Replaces the file at path with the computers, as the file holds them
+     * (write above), through zel::file::replace_file: a new file beside it
+     * with its owner, mode, ACL and extended attributes, synced and renamed
+     * over it, after waiting up to 10 s for another edit's lock; a missing
+     * file is made. Throws zel::file::Failure (a std::system_error); on any
+     * failure the old file is as it was and no new file is left. Needs
+     * ZelComputerItem::FileTransaction. */
+    void write(const std::filesystem::path &path) const;
+
     /* The array and the count, for the C functions. */
     ZelComputerItem *const *items() const noexcept { return items_; }
     std::int32_t count() const noexcept { return count_; }
@@ -601,6 +630,22 @@ inline void ComputerView::write(std::FILE *stream) const
         detail::fail_stream(what, nullptr);
 }
 
+inline void ComputerView::write(const std::filesystem::path &path) const
+{
+    std::string bytes;
+    for (const Computer &computer : *this) {
+        bytes += computer.ip;
+        bytes += '\t';
+        bytes += computer.name;
+        bytes += '\n';
+    }
+    file::Options options;
+    options.label = path.string();
+    options.wait_seconds = 10;
+    options.lock_holder = "another edit";
+    file::replace_file(path, bytes, std::move(options));
+}
+
 /* ip, a TAB, name. */
 inline std::ostream &operator<<(std::ostream &out, const Computer &computer)
 {
@@ -682,6 +727,8 @@ public:
 
     /* Writes the list as its file holds it (ComputerView::write). */
     void write(std::FILE *stream) const { view().write(stream); }
+    /* Replaces the file at path with the list (ComputerView::write). */
+    void write(const std::filesystem::path &path) const { view().write(path); }
 
     /* Adds a computer, or renames the first one with this IP address
      * (ZelAddComputerItem). name may be a text of this list. Texts that

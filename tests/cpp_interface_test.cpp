@@ -19,6 +19,10 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -925,6 +929,133 @@ TEST_F(CppWriteTest, AWriteErrorThrowsTheStreamsReason)
         EXPECT_EQ(code_thrown([&] { written->write(full); }), std::errc::no_space_on_device);
         std::fclose(full);
     }
+#endif
+}
+
+// A folder of its own for a write to a path, removed at the end: what a
+// write leaves in it is all there is.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        static int made = 0;
+#ifdef _WIN32
+        const unsigned long process = GetCurrentProcessId();
+#else
+        const long process = static_cast<long>(getpid());
+#endif
+        path_ = fs::temp_directory_path() /
+                ("zel-cpp-folder-" + std::to_string(process) + "-" + std::to_string(++made));
+        fs::create_directories(path_);
+    }
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path &path() const { return path_; }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string bytes_of(const fs::path &path)
+{
+    std::ifstream in{path, std::ios::binary};
+    return std::string(std::istreambuf_iterator<char>{in}, {});
+}
+
+void put_bytes(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream out{path, std::ios::binary};
+    out << bytes;
+}
+
+// write(path) replaces the file: a new file renamed over the old one, with
+// its mode; a missing file is made.
+TEST_F(CppWriteTest, WriteToAPathReplacesTheFile)
+{
+    const Stream stream{"10.0.0.1\tone\n10.0.0.2\ttwo\n"};
+    const zel::ComputerList list = zel::ComputerList::read(stream);
+    const TempFolder folder;
+    const fs::path file = folder.path() / "l.txt";
+    put_bytes(file, "10.0.0.9\told, and longer than the list\n");
+#ifndef _WIN32
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+#endif
+    list.write(file);
+    EXPECT_EQ(bytes_of(file), "10.0.0.1\tone\n10.0.0.2\ttwo\n");
+#ifndef _WIN32
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file, renamed over the old one";
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+#endif
+    list.view().write(folder.path() / "made.txt");
+    EXPECT_EQ(bytes_of(folder.path() / "made.txt"), bytes_of(file));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"l.txt", "made.txt"}));
+}
+
+// A write that cannot be done throws and leaves the old file whole and no
+// new file: a file with two links, and (POSIX) one past the file-size
+// limit, in a process of its own, with SIGXFSZ as a shell leaves it.
+TEST_F(CppWriteTest, AFailedWriteToAPathLeavesTheOldFileAndNoNewOne)
+{
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += "10.0.1." + std::to_string(i) + "\thost\n";
+    const Stream stream{many};
+    const zel::ComputerList list = zel::ComputerList::read(stream);
+    const std::string old = "10.0.0.1\told\n";
+
+    const TempFolder linked;
+    put_bytes(linked.path() / "l.txt", old);
+    fs::create_hard_link(linked.path() / "l.txt", linked.path() / "second.txt");
+    try {
+        list.write(linked.path() / "l.txt");
+        ADD_FAILURE() << "a file with two links was replaced";
+    } catch (const zel::file::Failure &failure) {
+        EXPECT_EQ(failure.trouble, zel::file::Trouble::refused);
+        EXPECT_EQ(failure.code(), std::errc::operation_not_permitted);
+        EXPECT_NE(std::string(failure.what()).find("2 hard links"), std::string::npos) << failure.what();
+    }
+    EXPECT_EQ(bytes_of(linked.path() / "l.txt"), old);
+    EXPECT_EQ(linked.names(), (std::vector<std::string>{"l.txt", "second.txt"}));
+
+#ifndef _WIN32
+    const TempFolder limited;
+    const fs::path file = limited.path() / "l.txt";
+    put_bytes(file, old);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            list.write(file);
+        } catch (const zel::file::Failure &failure) {
+            _exit(failure.code() == std::errc::file_too_large ? 0 : 1);
+        }
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(bytes_of(file), old);
+    EXPECT_EQ(limited.names(), (std::vector<std::string>{"l.txt"}));
 #endif
 }
 

@@ -1,12 +1,14 @@
 // The zelcomputeritem extension: ZelComputerItem.hpp's lists and flat
 // images as Python objects.
 #include "errors.hpp"
+#include "report.hpp"
 #include "sources.hpp"
 #include "texts.hpp"
 #include "views.hpp"
 
 #include "ZelComputerItem.hpp"
 #include "ZelComputerItemVersion.h"
+#include "list_survey.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -43,29 +45,103 @@ private:
     Py_buffer view_{};
 };
 
-zel::ComputerList read_list_bytes(py::handle data)
+// What a read made, and the bytes it read to make it.
+template <typename Made>
+struct Read {
+    Made made;
+    std::string taken;
+};
+
+// Reads stream through a recording of it, so that what the library took is
+// known; a stream that can seek is left where the library stopped.
+template <typename ReadStream>
+auto read_recorded(std::FILE *stream, std::uintmax_t bytes_left, ReadStream read_stream)
+{
+    zelpy::RecordingStream recording{stream};
+    auto made = read_stream(recording.get(), bytes_left);
+    std::string taken(recording.taken());
+    recording.hand_back(); // before the source is handed back to its object
+    return Read<decltype(made)>{std::move(made), std::move(taken)};
+}
+
+// A source's bytes, up to the bound zelcomputers reads, for check.
+std::string all_bytes(std::FILE *stream)
+{
+    std::string bytes;
+    char block[65536];
+    while (bytes.size() <= zel::survey::max_input_bytes) {
+        const std::size_t got = std::fread(block, 1, sizeof block, stream);
+        if (got == 0)
+            break;
+        bytes.append(block, got);
+    }
+    if (std::ferror(stream))
+        throw std::system_error(errno, std::generic_category(), "check");
+    zel::survey::cut_to_bound(bytes);
+    return bytes;
+}
+
+// data's bytes through read_stream; fmemopen reads them in place.
+template <typename ReadStream>
+auto read_bytes_with(py::handle data, bool strict, ReadStream read_stream)
 {
     const HeldBytes bytes{data};
-    if (bytes.size() == 0)
-        return zel::ComputerList{};
-    py::gil_scoped_release unlocked;
-    const zel::File stream{fmemopen(bytes.data(), bytes.size(), "rb")};
-    if (!stream)
-        throw std::system_error(errno, std::generic_category(), "read_bytes");
-    return zel::ComputerList::read(stream.get());
+    auto read = [&] {
+        py::gil_scoped_release unlocked;
+        // fmemopen takes no empty buffer: one byte of it, read past.
+        const zel::File stream{fmemopen(bytes.size() == 0 ? const_cast<char *>("") : bytes.data(),
+                                        std::max<std::size_t>(bytes.size(), 1), "rb")};
+        if (!stream)
+            throw std::system_error(errno, std::generic_category(), "read_bytes");
+        if (bytes.size() == 0)
+            std::fgetc(stream.get());
+        return read_recorded(stream.get(), bytes.size(), read_stream);
+    }();
+    zelpy::report_losses(read.taken, strict);
+    return std::move(read.made);
 }
 
-zel::ComputerList read_list(py::handle source)
+zel::ComputerList read_list_bytes(py::handle data, bool strict)
 {
-    return zelpy::read_source(
-        source, [](std::FILE *stream, std::uintmax_t) { return zel::ComputerList::read(stream); });
+    return read_bytes_with(data, strict, [](std::FILE *stream, std::uintmax_t) {
+        return zel::ComputerList::read(stream);
+    });
 }
 
-std::unique_ptr<zel::FlatImage> read_image(py::handle source)
+template <typename ReadStream>
+auto read_with(py::handle source, bool strict, ReadStream read_stream)
 {
-    return zelpy::read_source(source, [](std::FILE *stream, std::uintmax_t bytes_left) {
+    auto read = zelpy::read_source(source, [&](std::FILE *stream, std::uintmax_t bytes_left) {
+        return read_recorded(stream, bytes_left, read_stream);
+    });
+    zelpy::report_losses(read.taken, strict);
+    return std::move(read.made);
+}
+
+zel::ComputerList read_list(py::handle source, bool strict)
+{
+    return read_with(source, strict, [](std::FILE *stream, std::uintmax_t) {
+        return zel::ComputerList::read(stream);
+    });
+}
+
+std::unique_ptr<zel::FlatImage> read_image(py::handle source, bool strict)
+{
+    return read_with(source, strict, [](std::FILE *stream, std::uintmax_t bytes_left) {
         return std::make_unique<zel::FlatImage>(zel::flat_image(stream, bytes_left));
     });
+}
+
+py::list check(py::handle source)
+{
+    if (PyObject_CheckBuffer(source.ptr())) {
+        const HeldBytes bytes{source};
+        return zelpy::findings_of(
+            std::string_view(static_cast<const char *>(bytes.data()), bytes.size()));
+    }
+    const std::string bytes = zelpy::read_source(
+        source, [](std::FILE *stream, std::uintmax_t) { return all_bytes(stream); });
+    return zelpy::findings_of(bytes);
 }
 
 constexpr const char *kList = "ComputerList";
@@ -127,10 +203,17 @@ void bind_computer_list(py::module_ &m)
              py::arg("path_or_file"),
              "write(self, path_or_file)\n--\n\n"
              "Writes the list as its file holds it: each computer's IP address, a TAB,\n"
-             "its name and an LF. A path (str, bytes, os.PathLike) is made or emptied\n"
-             "first (ValueError, nothing touched, for a NUL in it); any other object gets\n"
-             "the bytes through its write method (a binary file, io.BytesIO). OSError,\n"
-             "with errno and filename, when it cannot be.")
+             "its name and an LF. A path (str, bytes, os.PathLike; ValueError, nothing\n"
+             "touched, for a NUL in it) is replaced as the zelcomputers tool replaces a\n"
+             "list: a new file in the same folder, with the old one's owner, mode, ACL\n"
+             "and extended attributes, flushed, synced and renamed over it, after\n"
+             "waiting up to 10 s for another edit's lock; on any failure the old file is\n"
+             "as it was and no new file is left. A missing file is made; a FIFO or\n"
+             "device is written to as it is. A file with several hard links, a\n"
+             "read-only one or a link to nothing is refused. Any other object gets the\n"
+             "bytes through its write method (a binary file, io.BytesIO), called again\n"
+             "with the rest while it takes fewer than it is given. OSError, with errno\n"
+             "and filename, when it cannot be, and when the object's write takes none.")
         .def("__bytes__",
              [](py::handle self) { return py::bytes(zelpy::file_bytes(list_of(self).view())); },
              "__bytes__(self, /)\n--\n\nbytes(self): the bytes write writes.")
@@ -147,29 +230,30 @@ void bind_computer_list(py::module_ &m)
              "self == other: another ComputerList with the same computers, byte for byte,\n"
              "in the same order.");
     // The state that copy and pickle keep is a list file's bytes, read back
-    // by read_bytes. Each name is followed by a TAB, a further field the
-    // reader ignores: a read list's name may end in a CR that a field after
-    // it kept, and before the line's LF it would be taken for the line end.
-    // pybind11's pickling makes __setstate__ initialize an instance from
-    // __new__, as a constructor; __getstate__ is then bound again with its
-    // docstring.
+    // by read_bytes: bytes(self), but that a name ending in a CR is followed
+    // by a TAB, a further field the reader ignores. A read list's name may
+    // end so, where a field after it kept the CR, which the line's LF alone
+    // would take for the line end; its line, ended so, is no longer than
+    // the one it was read from. pybind11's pickling makes __setstate__
+    // initialize an instance from __new__, as a constructor; __getstate__
+    // is then bound again with its docstring.
     const auto state_of = [](py::handle self) {
         std::string state;
         for (const zel::Computer &each : list_of(self).view()) {
             state += each.ip;
             state += '\t';
             state += each.name;
-            state += "\t\n";
+            state += !each.name.empty() && each.name.back() == '\r' ? "\t\n" : "\n";
         }
         return py::bytes(state);
     };
-    cls.def(py::pickle(state_of, [](const py::bytes &state) { return read_list_bytes(state); }),
+    cls.def(py::pickle(state_of, [](const py::bytes &state) { return read_list_bytes(state, false); }),
             "__setstate__(self, state, /)\n--\n\n"
             "For copy and pickle: the computers of state, a list file's bytes, as read_bytes\n"
             "reads them.");
     cls.attr("__getstate__") = py::cpp_function(state_of, py::name("__getstate__"), py::is_method(cls),
-        "__getstate__(self, /)\n--\n\nFor copy and pickle: the list's file bytes, each name followed by a TAB,\n"
-        "so that a name's own last bytes are never taken for its line's end.");
+        "__getstate__(self, /)\n--\n\nFor copy and pickle: the list's file bytes, bytes(self), but that a name\n"
+        "ending in a CR is followed by a TAB, so that the CR is not taken for its line's end.");
     // Every protocol through __new__ and __setstate__: pickle's protocols 0
     // and 1 would otherwise make the instance through object.__new__,
     // which a pybind11 class cannot take.
@@ -225,8 +309,8 @@ PYBIND11_MODULE(_core, m)
     bind_computer_list(m);
     bind_flat_image(m);
 
-    m.def("read", &read_list, py::arg("path_or_file"),
-          "read(path_or_file)\n--\n\n"
+    m.def("read", &read_list, py::arg("path_or_file"), py::arg("strict") = false,
+          "read(path_or_file, strict=False)\n--\n\n"
           "Reads a list file: a path (str, bytes, os.PathLike; ValueError for a NUL in\n"
           "it), or a binary file object, read from its position: through its\n"
           "descriptor where one serves, else through its own read() (io.BytesIO, a\n"
@@ -242,17 +326,28 @@ PYBIND11_MODULE(_core, m)
           "KeyboardInterrupt ends the read.\n\n"
           "OSError (errno, filename) for a file that cannot be opened or read, a\n"
           "folder or a write-only file object; MemoryError when memory runs out,\n"
-          "with nothing kept. TypeError for a text file object.");
-    m.def("read_bytes", &read_list_bytes, py::arg("data"),
-          "read_bytes(data)\n--\n\n"
+          "with nothing kept. TypeError for a text file object.\n\n"
+          "Lines the list does not keep as written (longer than MAX_LINE_BYTES, past\n"
+          "the MAX_LIST_ITEMS-th computer, holding a NUL), among those read: with\n"
+          "strict=True, ListError naming the first, and no list; else one\n"
+          "ListWarning naming the first and how many, and the list the library read.");
+    m.def("read_bytes", &read_list_bytes, py::arg("data"), py::arg("strict") = false,
+          "read_bytes(data, strict=False)\n--\n\n"
           "Reads the list file's bytes from a bytes-like object (bytes, bytearray,\n"
-          "memoryview), as read reads a file.");
-    m.def("flat_image", &read_image, py::arg("path_or_file"),
-          "flat_image(path_or_file)\n--\n\n"
+          "memoryview), as read reads a file, strict as read is.");
+    m.def("flat_image", &read_image, py::arg("path_or_file"), py::arg("strict") = false,
+          "flat_image(path_or_file, strict=False)\n--\n\n"
           "Lays a list file out as one flat image in a buffer the FlatImage owns,\n"
           "sized by flat_image_bound from the file's length (the largest bound for a\n"
-          "pipe). The same sources, position rules and errors as read; BufferError\n"
-          "if the file grew past the bound while it was read.");
+          "pipe). The same sources, position rules, errors and strict as read;\n"
+          "BufferError if the file grew past the bound while it was read.");
+    m.def("check", &check, py::arg("path_or_file"),
+          "check(path_or_file)\n--\n\n"
+          "What zelcomputers check finds in a list file, from the same code: a path,\n"
+          "a binary file object (read to its end) or a bytes-like object, up to\n"
+          "MAX_FILE_BYTES. A Finding for each line the library skips, cuts, splits,\n"
+          "shadows or drops, or keeps in a way that may mislead, in line order. The\n"
+          "same errors as read.");
     m.def("flat_image_bound",
           [](std::uintmax_t file_size) { return zel::flat_image_bound(file_size); },
           py::arg("file_size"),

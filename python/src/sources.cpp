@@ -1,7 +1,10 @@
 #include "sources.hpp"
 
+#include "ZelFileTransaction.hpp"
+
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,20 +209,91 @@ std::string file_bytes(const zel::ComputerView &computers)
     return std::string(memory.bytes, memory.size);
 }
 
-void write_to(const zel::ComputerView &computers, py::handle target)
+// A writer may take part of what it is given (a raw file, a pipe, a
+// socket): it is given the rest until it has taken all. One that takes
+// nothing would be given the same bytes for ever. A count it does not give
+// (a write method that returns None) means it took them all.
+void write_all_to(py::handle writer, const std::string &bytes)
 {
-    if (!is_path(target)) {
-        target.attr("write")(py::bytes(file_bytes(computers)));
-        return;
+    const py::object view = py::memoryview(py::bytes(bytes));
+    const py::object write = writer.attr("write");
+    for (std::size_t done = 0; done < bytes.size();) {
+        const py::object taken = write(view[py::slice(static_cast<py::ssize_t>(done),
+                                                      static_cast<py::ssize_t>(bytes.size()), 1)]);
+        if (taken.is_none())
+            return;
+        const auto count = taken.cast<py::ssize_t>();
+        if (count <= 0 || static_cast<std::size_t>(count) > bytes.size() - done) {
+            const std::string why =
+                count == 0 ? "the writer took none of the " + std::to_string(bytes.size() - done) +
+                                 " bytes it was given"
+                           : "the writer's write returned " + std::to_string(count) + " for " +
+                                 std::to_string(bytes.size() - done) + " bytes";
+            PyErr_SetString(PyExc_OSError, why.c_str());
+            throw py::error_already_set();
+        }
+        done += static_cast<std::size_t>(count);
     }
-    const std::filesystem::path path = path_of(target);
+}
+
+namespace {
+
+// How long write(path) waits for another edit of the file (the tool's
+// default --wait).
+constexpr double replace_wait_seconds = 10;
+
+// A FIFO, a device or a folder has no file to replace: it is written to as
+// open() would (a folder refuses: IsADirectoryError).
+void write_in_place(const std::filesystem::path &path, const std::string &bytes, py::handle target)
+{
     zel::File stream{std::fopen(path.c_str(), "wb")};
     if (!stream)
         raise_os_error(errno, target);
-    naming_the_file(target, [&] { computers.write(stream.get()); });
     errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stream.get()) != bytes.size() ||
+        std::fflush(stream.get()) != 0)
+        raise_os_error(errno != 0 ? errno : EIO, target);
     if (std::fclose(stream.release()) != 0)
         raise_os_error(errno != 0 ? errno : EIO, target);
+}
+
+} // namespace
+
+void write_to(const zel::ComputerView &computers, py::handle target)
+{
+    if (!is_path(target)) {
+        write_all_to(target, file_bytes(computers));
+        return;
+    }
+    const std::filesystem::path path = path_of(target);
+    const std::string bytes = file_bytes(computers);
+    zel::file::Options options;
+    options.label = path.string();
+    options.wait_seconds = replace_wait_seconds;
+    options.lock_holder = "another edit";
+    std::optional<zel::file::Failure> failed;
+    {
+        py::gil_scoped_release unlocked;
+        try {
+            zel::file::replace_file(path, bytes, options);
+        } catch (const zel::file::Failure &failure) {
+            failed = failure;
+        }
+    }
+    if (!failed)
+        return;
+    if (failed->trouble == zel::file::Trouble::not_regular) {
+        write_in_place(path, bytes, target);
+        return;
+    }
+    // OSError(errno, strerror, filename): the subclass from the code, the
+    // transaction's words; no errno where no system call failed.
+    const py::object code = failed->trouble == zel::file::Trouble::system
+                                ? py::object(py::int_(failed->code().value()))
+                                : py::object(py::none());
+    PyErr_SetObject(PyExc_OSError,
+                    py::make_tuple(code, py::str(failed->what()), target).ptr());
+    throw py::error_already_set();
 }
 
 } // namespace zelpy

@@ -66,6 +66,8 @@ def random_input(generator):
 
 
 @pytest.mark.parametrize("seed", range(40))
+# Their NULs and long lines are what the lists do not keep as written.
+@pytest.mark.filterwarnings("ignore::zelcomputeritem.ListWarning")
 def test_random_inputs_read_and_find_as_in_c(seed, list_file):
     generator = random.Random(seed)
     data = random_input(generator)

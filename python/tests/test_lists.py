@@ -244,6 +244,35 @@ def test_write_errors(tmp_path):
     assert failure.value.errno == 28  # ENOSPC
 
 
+class _Taking:
+    """A writer that takes at most `most` bytes a call (none when 0)."""
+
+    def __init__(self, most):
+        self.most, self.got, self.calls = most, b"", 0
+
+    def write(self, data):
+        self.calls += 1
+        taken = bytes(data[: self.most])
+        self.got += taken
+        return len(taken)
+
+
+def test_write_gives_a_writer_the_rest_until_it_has_taken_all():
+    computers = zel.read_bytes(SAMPLE)
+    writer = _Taking(5)
+    computers.write(writer)
+    assert writer.got == bytes(computers)
+    assert writer.calls == -(-len(bytes(computers)) // 5)
+
+
+def test_write_to_a_writer_that_takes_nothing_raises_oserror():
+    computers = zel.read_bytes(SAMPLE)
+    writer = _Taking(0)
+    with pytest.raises(OSError, match="took none"):
+        computers.write(writer)
+    assert writer.calls == 1
+
+
 @pytest.mark.parametrize("path", ["keep\0.bak", b"keep\0.bak", "KEEP/keep\0"])
 def test_a_nul_in_a_path_is_a_value_error_and_touches_nothing(path, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)

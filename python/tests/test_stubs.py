@@ -30,7 +30,10 @@ def test_the_stubs_name_the_module_s_functions_and_classes():
     public = {name for name in vars(_core) if not name.startswith("_") and name != "Computer"}
     # Names of the stubs' own start with _ (a base, protocols).
     assert {name for name in stub_names(STUB.body) if not name.startswith("_")} == public
-    assert public | {"Computer"} == set(zelcomputeritem.__all__)
+    # The rest are the package's own Python: the tuples and exceptions.
+    assert public | {"Computer", "Finding", "ListError", "ListWarning"} == set(
+        zelcomputeritem.__all__
+    )
 
 
 def test_the_stubs_name_each_class_s_methods():

@@ -46,19 +46,30 @@ KeyboardInterrupt ends the read.
 Threads. The GIL is released while the library reads a file; a list is
 not to be edited by one thread while another uses it.
 
+What a read does not keep. A line longer than MAX_LINE_BYTES, one past the
+MAX_LIST_ITEMS-th computer and one holding a NUL are not kept as written:
+read, read_bytes and flat_image then issue one ListWarning naming the first
+such line and how many there were, or, with strict=True, raise ListError
+(a ValueError) naming it and return nothing. check(path_or_file) gives
+every Finding that `zelcomputers check` gives, from the same code: lines
+skipped, cut, split, shadowed or dropped, and what may mislead.
+
 The contents: read, read_bytes, ComputerList, Computer, flat_image,
-FlatImage, flat_image_bound, MAX_LIST_ITEMS, MAX_LINE_BYTES,
-MAX_FILE_BYTES; __version__, the library's version.
+FlatImage, flat_image_bound, check, Finding, ListError, ListWarning,
+MAX_LIST_ITEMS, MAX_LINE_BYTES, MAX_FILE_BYTES; __version__, the library's
+version.
 """
 import collections.abc
 
 from ._computer import Computer
+from ._findings import Finding, ListError, ListWarning
 from ._core import (
     MAX_FILE_BYTES,
     MAX_LINE_BYTES,
     MAX_LIST_ITEMS,
     ComputerList,
     FlatImage,
+    check,
     flat_image,
     flat_image_bound,
     __version__,
@@ -72,10 +83,14 @@ collections.abc.Sequence.register(FlatImage)
 __all__ = [
     "Computer",
     "ComputerList",
+    "Finding",
     "FlatImage",
+    "ListError",
+    "ListWarning",
     "MAX_FILE_BYTES",
     "MAX_LINE_BYTES",
     "MAX_LIST_ITEMS",
+    "check",
     "flat_image",
     "flat_image_bound",
     "read",

@@ -3,11 +3,18 @@
 # clone of its own (two folders of different path lengths) at a different
 # time, and compares every byte: the Debian packages and the .tar.gz (with
 # the shared libraries in them), a Windows ZIP (its DLLs and .lib files),
-# and the static libraries.
+# and the static libraries. The second build runs (as root) with the
+# first's libzelcomputeritem1 installed, as on a machine where a user
+# installed the packages, which dpkg-shlibdeps must not heed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD/build/reproducible
 rm -rf "$root"
+installed_here=
+cleanup() {
+    [ -z "$installed_here" ] || dpkg --purge libzelcomputeritem1 >/dev/null
+}
+trap cleanup EXIT
 
 build() { # folder preset [cache settings...]
     local dir=$1 preset=$2
@@ -26,7 +33,20 @@ for folder in one the-second-folder; do
         cmake --build build/zip --target package >/dev/null
         build build/static linux -DBUILD_SHARED_LIBS=OFF
     )
+    if [ "$folder" = one ] && [ "$(id -u)" = 0 ] &&
+        ! dpkg-query -W -f '${Status}' libzelcomputeritem1 2>/dev/null | grep -q 'ok installed'; then
+        dpkg -i "$root"/one/build/deb/packages/libzelcomputeritem1_*.deb >/dev/null
+        installed_here=yes
+    fi
     sleep 1
+done
+[ -n "$installed_here" ] ||
+    echo "note: both builds ran with libzelcomputeritem1 as it was on this machine" >&2
+
+# A package states each of its dependencies once.
+for deb in "$root"/*/build/deb/packages/*.deb; do
+    twice=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | sort | uniq -d)
+    [ -z "$twice" ] || { echo "$deb depends on $twice more than once" >&2; exit 1; }
 done
 
 cd "$root/one/build"

@@ -3,7 +3,9 @@
  * ZEL_FAIL=fsync or rename makes that call fail with EIO (rename: rename,
  * renameat and renameat2); ZEL_FAIL=folder-fsync makes an fsync of a
  * folder after a rename fail so; ZEL_FAIL=acl makes an fsetxattr of an
- * ACL (system.posix_acl_access) fail so; ZEL_FAIL=stall-fsync makes fsync
+ * ACL (system.posix_acl_access) fail so; ZEL_FAIL=emfile makes every open
+ * after the first fsync fail with EMFILE, as when the process is out of
+ * descriptors; ZEL_FAIL=stall-fsync makes fsync
  * wait ZEL_STALL_SECONDS (or 30 s) first, so that a signal or another
  * program finds the tool midway through an edit.
  *
@@ -16,7 +18,9 @@
  * create, O_CREAT), list-open (an open or
  * openat of a name ending in ZEL_SWAP_NAME) or list-read (a read of a
  * file whose name ends so: the C library reads other files first, and so
- * may the heap); ACTION is exchange
+ * may the heap). Before a rename, an A or B written {from} is the name
+ * renamed from (the new file's, relative to the folder renamed in).
+ * ACTION is exchange
  * A B (renameat2 RENAME_EXCHANGE), move A B, link A B (a symbolic link B
  * to A), hardlink A B, chmod OCTAL A, move-in A (A moved to the very name
  * the call is about to open, taken from the current folder: a name in a
@@ -94,6 +98,9 @@ static int other_device_set;
 
 static void act(char words[4][512], const char *path)
 {
+    for (int w = 2; w < 4; ++w)
+        if (strcmp(words[w], "{from}") == 0 && path != NULL)
+            snprintf(words[w], 512, "%s", path);
     int done = -1;
     if (strcmp(words[1], "exchange") == 0)
         done = (int)syscall(SYS_renameat2, AT_FDCWD, words[2], AT_FDCWD, words[3], 2 /* RENAME_EXCHANGE */);
@@ -175,9 +182,16 @@ static char on_other_device[4096];
 
 /* Notes a descriptor of other-device's A; and an open for writing must
  * have given a regular file. */
+static int synced; /* an fsync was called */
+
 static int checked(int fd, int flags)
 {
     struct stat status;
+    if (fd >= 0 && synced && failing("emfile")) {
+        close(fd);
+        errno = EMFILE;
+        return -1;
+    }
     if (fd >= 0 && fd < (int)sizeof on_other_device) {
         on_other_device[fd] = 0;
         on_other_device[fd] = other_device_set && fstat(fd, &status) == 0 &&
@@ -280,6 +294,7 @@ int fsync(int fd)
 {
     before("fsync", NULL, fd);
     REAL(int, "fsync", (int));
+    synced = 1;
     struct stat status;
     if (failing("folder-fsync") && renamed && fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
         errno = EIO;
@@ -310,21 +325,21 @@ static int failed_rename(void)
 
 int rename(const char *from, const char *to)
 {
-    before("rename", NULL, -1);
+    before("rename", from, -1);
     REAL(int, "rename", (const char *, const char *));
     return failing("rename") ? failed_rename() : done_rename(real(from, to));
 }
 
 int renameat(int from_folder, const char *from, int to_folder, const char *to)
 {
-    before("rename", NULL, -1);
+    before("rename", from, -1);
     REAL(int, "renameat", (int, const char *, int, const char *));
     return failing("rename") ? failed_rename() : done_rename(real(from_folder, from, to_folder, to));
 }
 
 int renameat2(int from_folder, const char *from, int to_folder, const char *to, unsigned flags)
 {
-    before("rename", NULL, -1);
+    before("rename", from, -1);
     REAL(int, "renameat2", (int, const char *, int, const char *, unsigned));
     return failing("rename") ? failed_rename()
                              : done_rename(real(from_folder, from, to_folder, to, flags));

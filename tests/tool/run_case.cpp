@@ -198,6 +198,7 @@ struct Spawn {
     fs::path in, out, err;
     bool stdout_full = false;
     bool stdout_closed = false;
+    bool std_closed = false;   // descriptors 0, 1 and 2 all closed (POSIX)
     bool as_nobody = false;
     long file_size_limit = -1;
     std::vector<std::string> environment; // NAME=VALUE, added
@@ -392,6 +393,9 @@ Child start(const Spawn &spawn)
         dup2(err, 2);
         if (spawn.stdout_closed)
             close(1);
+        if (spawn.std_closed)
+            for (int fd = 0; fd <= 2; ++fd)
+                close(fd);
         for (const std::string &setting : spawn.environment)
             putenv(const_cast<char *>(setting.c_str()));
         if (spawn.umask >= 0)
@@ -407,9 +411,9 @@ Child start(const Spawn &spawn)
              access(argv[0], X_OK) != 0))
             _exit(cannot_start_as_nobody);
         if (spawn.file_size_limit >= 0) {
-            // A write past the limit then fails (EFBIG), as on a full disk,
-            // for root too.
-            signal(SIGXFSZ, SIG_IGN);
+            // For root too. SIGXFSZ as a shell leaves it: it ends a
+            // program that does not ignore it.
+            signal(SIGXFSZ, SIG_DFL);
             const rlimit limit{static_cast<rlim_t>(spawn.file_size_limit),
                                static_cast<rlim_t>(spawn.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -574,7 +578,7 @@ std::string reason_to_skip(const Run &run)
     if (run.wants("windows-only") || run.wants("windows-acl") || run.wants("move-folder-while-waiting"))
         return "Windows only";
 #else
-    for (const char *word : {"stdout-full", "stdout-closed", "fsize", "mode", "read-only-folder", "symlink",
+    for (const char *word : {"stdout-full", "stdout-closed", "std-closed", "fsize", "mode", "read-only-folder", "symlink",
                              "fifo", "device", "socket", "as-nobody", "fail", "signal", "umask", "xattr", "acl",
                              "posix-only", "change-midway", "nobodys-file", "folder-default-acl", "in-dir",
                              "unchanged-inode", "ignore-hup"})
@@ -583,6 +587,12 @@ std::string reason_to_skip(const Run &run)
     if (run.c.has("prepare") || run.c.has("swap"))
         return "Linux only (prepare or swap)";
 #endif
+    const bool no_acls = std::getenv("ZEL_TOOL_NO_ACLS") != nullptr && std::string(std::getenv("ZEL_TOOL_NO_ACLS")) == "1";
+    if (no_acls && !run.wants("without-libacl") &&
+        (run.wants("xattr") || run.wants("acl") || run.wants("folder-default-acl")))
+        return "the tool was built without libacl: it copies no ACLs or extended attributes";
+    if (!no_acls && run.wants("without-libacl"))
+        return "for a tool built without libacl";
     const bool needs_root = run.wants("as-nobody") || run.wants("device") || run.wants("nobodys-file") ||
                             run.wants("as-root");
     if (needs_root && !running_as_root())
@@ -756,6 +766,7 @@ Spawn spawn_for(const Run &run, Scene &scene)
     write_file(spawn.in, run.c.bytes("stdin"));
     spawn.stdout_full = run.wants("stdout-full");
     spawn.stdout_closed = run.wants("stdout-closed");
+    spawn.std_closed = run.wants("std-closed");
     spawn.as_nobody = scene.as_nobody;
     if (run.wants("in-dir"))
         spawn.cwd = scene.dir;

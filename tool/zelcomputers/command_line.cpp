@@ -1,5 +1,6 @@
 #include "command_line.hpp"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string_view>
@@ -24,7 +25,7 @@ struct CommandInfo {
 
 constexpr std::size_t many = static_cast<std::size_t>(-1);
 
-constexpr std::array<CommandInfo, 5> commands{{
+constexpr std::array<CommandInfo, 6> commands{{
     {Command::list, "list", "[--format=text|tsv|json] FILE",
      "Prints every computer of FILE.", true, false, true, 0, 0},
     {Command::find, "find", "[--format=text|tsv|json] FILE COMPUTER...",
@@ -39,6 +40,10 @@ constexpr std::array<CommandInfo, 5> commands{{
     {Command::image, "image", "FILE",
      "Builds the flat image of FILE and reports its bytes and its computers.",
      false, false, true, 0, 0},
+    {Command::check, "check", "[--format=text|json] [--ignore=KIND,...] FILE...",
+     "Tells, line by line, what the library skips, cuts, splits, shadows or drops in\n"
+     "each FILE, and what it keeps that may not mean what it seems to.",
+     true, false, true, 0, many},
 }};
 
 const CommandInfo &command_named(std::string_view name)
@@ -63,6 +68,7 @@ struct Seen {
     std::optional<std::string> format;
     bool normalize = false;
     std::optional<std::string> wait;
+    std::vector<std::string> ignore;
     bool help = false;
     bool version = false;
 };
@@ -137,6 +143,8 @@ void note_option(int argc, char **argv, int &i, Seen &seen)
         seen.format = std::move(format);
     else if (auto wait = value_of("--wait", "seconds", argc, argv, i))
         seen.wait = std::move(wait);
+    else if (auto ignore = value_of("--ignore", "KIND,...", argc, argv, i))
+        seen.ignore.push_back(std::move(*ignore));
     else
         throw usage_error(joined("unknown option ", in_quotes(arg)));
 }
@@ -167,7 +175,7 @@ Request request_without_command(const Seen &seen)
         request.command = Command::version;
         return request;
     }
-    throw usage_error("missing command (list, find, add, remove or image)");
+    throw usage_error("missing command (list, find, add, remove, image or check)");
 }
 
 // help, or help COMMAND.
@@ -192,6 +200,27 @@ void check_options_apply(const CommandInfo &info, const Seen &seen)
         throw usage_error(joined(name, ": option '--normalize' does not apply here"));
     if (seen.wait && !info.edits)
         throw usage_error(joined(name, ": option '--wait' does not apply here"));
+    if (!seen.ignore.empty() && info.command != Command::check)
+        throw usage_error(joined(name, ": option '--ignore' does not apply here"));
+}
+
+// check's --ignore=KIND,...: each KIND by its name.
+std::set<zel::survey::Kind> parse_kinds(const std::vector<std::string> &values)
+{
+    std::set<zel::survey::Kind> kinds;
+    for (const std::string &value : values) {
+        for (std::size_t at = 0; at <= value.size();) {
+            const std::size_t comma = std::min(value.find(',', at), value.size());
+            const std::string_view name = std::string_view(value).substr(at, comma - at);
+            const auto kind = zel::survey::kind_named(name);
+            if (!kind)
+                throw usage_error(joined("check: unknown KIND ", in_quotes(name),
+                                         " (see 'zelcomputers help check')"));
+            kinds.insert(*kind);
+            at = comma + 1;
+        }
+    }
+    return kinds;
 }
 
 Request request_with_options(const CommandInfo &info, const Seen &seen)
@@ -200,6 +229,9 @@ Request request_with_options(const CommandInfo &info, const Seen &seen)
     request.command = info.command;
     if (seen.format)
         request.format = parse_format(*seen.format);
+    if (request.format == Format::tsv && info.command == Command::check)
+        throw usage_error("check: unknown format 'tsv' (text or json)");
+    request.ignore = parse_kinds(seen.ignore);
     request.normalize = seen.normalize;
     if (seen.wait)
         request.wait_seconds = parse_seconds(*seen.wait);
@@ -229,6 +261,29 @@ void take_file_and_operands(const CommandInfo &info, const std::vector<std::stri
         throw usage_error(joined(info.name, ": FILE must be a file, not standard input"));
     request.operands.assign(words.begin() + 2, words.end());
     check_operand_count(info, request.operands);
+}
+
+// check's options, its kinds, and its exit status.
+std::string check_help()
+{
+    std::string text =
+        "\n  --format=text  FILE:LINE: error|warning: MESSAGE [KIND], in line order (default)\n"
+        "  --format=json  an array of {\"file\", \"line\", \"severity\", \"kind\", \"message\",\n"
+        "                 \"related_line\"}\n"
+        "  --ignore=KIND,...  leaves these kinds out (the option may be repeated)\n"
+        "\nA summary, N errors, M warnings in FILE, goes to standard error.\n"
+        "\nKINDs (see zelcomputers(1)):\n";
+    for (const zel::survey::KindInfo &kind : zel::survey::kinds) {
+        text += "  ";
+        text += kind.name;
+        text.append(15 - kind.name.size(), ' ');
+        text += zel::survey::severity_name(kind.severity);
+        text.append(9 - zel::survey::severity_name(kind.severity).size(), ' ');
+        text += kind.summary;
+        text += '\n';
+    }
+    text += "\nExit status: 0 nothing found; 1 warnings only; 3 an error; 2 usage or I/O.\n";
+    return text;
 }
 
 } // namespace
@@ -265,7 +320,9 @@ std::string usage_text(std::optional<Command> command)
         text += "\n\n";
         text += info.description;
         text += "\n";
-        if (info.takes_format)
+        if (info.command == Command::check)
+            text += check_help();
+        else if (info.takes_format)
             text += "\n  --format=text  aligned columns, control bytes shown as \\xNN (default)\n"
                     "  --format=tsv   IP address, TAB, name: the list file's own format\n"
                     "  --format=json  an array of {\"ip\": ..., \"name\": ...}\n";
@@ -291,10 +348,11 @@ std::string usage_text(std::optional<Command> command)
             "A list FILE has one computer per line: its IP address, a TAB, its name.\n"
             "A COMPUTER is an IP address, or a name in any letter case.\n"
             "Options may stand anywhere; -- ends them. FILE may be - (standard\n"
-            "input) for list, find and image.\n"
+            "input) for list, find, image and check.\n"
             "\n"
             "Exit status: 0 done; 1 a COMPUTER was not found; 2 usage or I/O error;\n"
             "3 FILE holds what the list cannot keep, or would not rewrite as it is.\n"
+            "check: 0 nothing found, 1 warnings only, 3 an error, 2 usage or I/O.\n"
             "See zelcomputers(1).\n";
     return text;
 }

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "list_survey.hpp"
+
 namespace zelcomputers {
 
-enum class Command { list, find, add, remove, image, help, version };
+enum class Command { list, find, add, remove, image, check, help, version };
 enum class Format { text, tsv, json };
 
 struct Request {
@@ -17,7 +20,8 @@ struct Request {
     bool normalize = false;
     double wait_seconds = 10;         // for another edit of the file
     std::string file;                 // "-" is standard input
-    std::vector<std::string> operands; // after FILE: COMPUTER..., or IP NAME
+    std::vector<std::string> operands; // after FILE: COMPUTER..., IP NAME, or FILE...
+    std::set<zel::survey::Kind> ignore; // check's --ignore
 };
 
 // Throws Failure (status 2, usage) naming what is wrong.

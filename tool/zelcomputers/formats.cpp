@@ -4,10 +4,15 @@
 #include <sstream>
 #include <utility>
 
-#include "hidden_characters.hpp"
+#include "utf8.hpp"
 
 namespace zelcomputers {
 namespace {
+
+using zel::format::Character;
+using zel::format::decode;
+using zel::format::hides_text;
+using zel::format::is_control;
 
 void append_hex(std::string &out, const char *prefix, unsigned value, int digits)
 {
@@ -15,48 +20,6 @@ void append_hex(std::string &out, const char *prefix, unsigned value, int digits
     out += prefix;
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
         out += hex[(value >> shift) & 0xF];
-}
-
-// One character of UTF-8: its code point and its bytes; length 0 when
-// the bytes at that place are not well-formed UTF-8.
-struct Character {
-    char32_t point = 0;
-    std::size_t length = 0;
-};
-
-Character decode(std::string_view text, std::size_t at)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned lead = byte(at);
-    if (lead < 0x80)
-        return {lead, 1};
-    std::size_t length;
-    char32_t point;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2, point = lead & 0x1F;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3, point = lead & 0x0F;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4, point = lead & 0x07;
-    else
-        return {};
-    if (at + length > text.size())
-        return {};
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return {};
-        point = point << 6 | (byte(at + i) & 0x3F);
-    }
-    const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
-    const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
-    if (overlong || surrogate || point > 0x10FFFF)
-        return {};
-    return {point, length};
-}
-
-bool is_control(char32_t point)
-{
-    return point < 0x20 || (point >= 0x7F && point <= 0x9F);
 }
 
 // Columns a terminal gives text made by terminal_text: one per character.
@@ -75,7 +38,7 @@ std::string terminal_text(std::string_view bytes)
     out.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {
         const Character c = decode(bytes, at);
-        if (c.length > 0 && !is_control(c.point) && !hides_text(c.point)) {
+        if (c.length > 0 && !zel::format::shown_escaped(c.point)) {
             out.append(bytes.substr(at, c.length));
             at += c.length;
             continue;

@@ -23,12 +23,9 @@ void read_all(std::FILE *stream, Input &input)
     });
     if (std::ferror(stream))
         throw Failure{trouble, joined("cannot read ", in_quotes(input.label), ": ", reason(errno))};
-    // What was read of a cut line would be a computer the file does not
-    // hold: the library sees whole lines only.
-    if (input.cut) {
-        const std::size_t last_end = input.bytes.rfind('\n', max_input_bytes - 1);
-        input.bytes.resize(last_end == std::string::npos ? max_input_bytes : last_end + 1);
-    }
+    // The library sees whole lines only.
+    if (input.cut)
+        zel::survey::cut_to_bound(input.bytes);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "ZelComputerItem.hpp"
 #include "list_format.hpp"
+#include "list_survey.hpp"
 
 namespace zelcomputers {
 

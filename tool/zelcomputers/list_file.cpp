@@ -15,36 +15,6 @@ namespace format = zel::format;
 constexpr auto npos = std::string_view::npos;
 constexpr char tab = format::kFieldSeparator;
 
-// A line of the file: its text, then the CRs and the LF (if any) that the
-// reader takes for its line end.
-struct Line {
-    std::string_view text;
-    std::size_t crs;
-    bool has_lf;
-};
-
-// The line end is what ZelChomp removes, as the reader removes it.
-Line parts_of(std::string_view line)
-{
-    thread_local std::string scratch;
-    const bool has_lf = !line.empty() && line.back() == '\n';
-    const std::size_t end = format::line_end_bytes(line, scratch);
-    const std::size_t crs = end - std::min<std::size_t>(end, has_lf ? 1 : 0);
-    return Line{line.substr(0, line.size() - end), crs, has_lf};
-}
-
-// Calls visit(number, line) for each line, its LF included.
-template <class Visit>
-void each_line(std::string_view bytes, Visit &&visit)
-{
-    for (std::size_t number = 1; !bytes.empty(); ++number) {
-        const std::size_t lf = bytes.find('\n');
-        const std::size_t size = lf == npos ? bytes.size() : lf + 1;
-        visit(number, bytes.substr(0, size));
-        bytes.remove_prefix(size);
-    }
-}
-
 // The line end a rewrite writes, and the first line that has it, for
 // naming a line that does not.
 struct LineEnds {
@@ -52,25 +22,10 @@ struct LineEnds {
     std::size_t first = 0;
 };
 
-LineEnds line_ends_of(std::string_view bytes)
-{
-    std::size_t lf = 0, crlf = 0, first_lf = 0, first_crlf = 0;
-    each_line(bytes, [&](std::size_t number, std::string_view line) {
-        const Line parts = parts_of(line);
-        if (!parts.has_lf)
-            return;
-        if (parts.crs == 0)
-            first_lf = lf++ == 0 ? number : first_lf;
-        else
-            first_crlf = crlf++ == 0 ? number : first_crlf;
-    });
-    return crlf > lf ? LineEnds{LineEnd::crlf, first_crlf} : LineEnds{LineEnd::lf, first_lf};
-}
-
 // Why a line would not be written back as it stands (the rewrite writes
 // each computer as IP address, TAB, name and the file's line end), or
 // nothing when it would.
-std::optional<std::string> oddity(const Line &line, const LineEnds &ends)
+std::optional<std::string> oddity(const zel::survey::Line &line, const LineEnds &ends)
 {
     const std::string_view text = line.text;
     if (text.find('\0') != npos)
@@ -134,6 +89,35 @@ void make_rewritable(ZelComputerList &list)
     }
 }
 
+// What of a line a rewrite does not write, beside its reason: the bytes
+// after a NUL, the fields after the last name, the CRs that end a name, a
+// computer whose name is CRs alone, or a skipped line's text.
+std::string lost_text(const zel::survey::Line &line, std::size_t written)
+{
+    const std::string_view text = line.text;
+    std::string lost;
+    const auto add = [&lost](const std::string &what) { lost += lost.empty() ? what : "; " + what; };
+    if (const std::size_t nul = text.find('\0'); nul != npos)
+        add(joined(plural(text.size() - nul, "byte", "bytes"), " from the NUL on"));
+    if (line.computers.empty()) {
+        if (const std::size_t from = text.find_first_not_of(tab); from != npos && lost.empty())
+            add(joined("its text, ", plural(text.size() - from, "byte", "bytes")));
+    } else {
+        const zel::survey::Computer &last = line.computers.back();
+        const auto end = static_cast<std::size_t>(last.name.data() + last.name.size() - text.data());
+        if (const std::size_t extra = text.find_first_not_of(tab, end);
+            extra != npos && text.find('\0') == npos)
+            add(joined("the fields after the name, ", in_quotes(text.substr(extra))));
+        if (written < line.computers.size())
+            add(plural(line.computers.size() - written, "computer whose name is CRs alone",
+                       "computers whose names are CRs alone"));
+        else if (std::any_of(line.computers.begin(), line.computers.end(),
+                             [](const zel::survey::Computer &c) { return c.name.back() == '\r'; }))
+            add("the CRs that end a name");
+    }
+    return lost.empty() ? "" : joined(" (lost: ", lost, ")");
+}
+
 } // namespace
 
 std::string at_line(const std::string &label, const LineNote &line)
@@ -143,56 +127,93 @@ std::string at_line(const std::string &label, const LineNote &line)
 
 std::string mark_warning(const std::string &label)
 {
-    return joined(label, ": starts with a byte-order mark (EF BB BF), which the list reads as "
-                         "part of the first IP address");
+    // The survey's own finding, on a file of the mark alone.
+    return zel::survey::compiler_style(label, zel::survey::findings(byte_order_mark).front());
 }
+
+namespace {
+
+// The survey's lines and findings, as the tool's commands need them.
+class Account final : public zel::survey::Observer {
+public:
+    Survey result;
+
+    void begin(LineEnd style, std::size_t first) override { ends_ = LineEnds{style, first}; }
+
+    void finding(const zel::survey::Finding &finding) override
+    {
+        if (finding.kind != zel::survey::Kind::long_line && finding.kind != zel::survey::Kind::past_limit)
+            return;
+        if (!result.first_lost)
+            result.first_lost = LineNote{
+                finding.line, finding.kind == zel::survey::Kind::long_line
+                                  ? joined("longer than ", std::to_string(max_line_bytes), " bytes")
+                                  : joined("past the ", std::to_string(max_computers), "th computer")};
+        result.lost.push_back(finding);
+    }
+
+    void line(const zel::survey::Line &line) override
+    {
+        // Its computers that a rewrite can write.
+        const std::size_t written = static_cast<std::size_t>(
+            std::count_if(line.computers.begin(), line.computers.end(),
+                          [](const zel::survey::Computer &c) { return c.name.find_first_not_of('\r') != npos; }));
+        std::optional<std::string> odd;
+        if (line.text.size() > max_line_bytes)
+            odd = joined("longer than ", std::to_string(max_line_bytes), " bytes, read as ",
+                         plural(line.computers.size(), "computer", "computers"));
+        else if (line.dropped)
+            odd = joined("past the ", std::to_string(max_computers), "th computer");
+        if (!odd && line.number == 1 && result.byte_order_mark)
+            odd = "a byte-order mark";
+        if (!odd)
+            odd = oddity(line, ends_);
+        if (!odd)
+            return;
+        if (!result.first_odd)
+            result.first_odd = LineNote{line.number, *odd};
+        ++(written > 0 ? result.lines_changed : result.lines_gone);
+        const bool past_limit = line.dropped && line.computers.empty();
+        note_rewritten(line.number, past_limit ? *odd : joined(*odd, lost_text(line, written)),
+                       written, past_limit);
+    }
+
+private:
+    // The lines from the first past the list's limit on, which the reader
+    // never reaches, are one note.
+    void note_rewritten(std::size_t number, const std::string &odd, std::size_t written,
+                        bool past_limit)
+    {
+        if (past_first_ != 0) {
+            result.rewritten.back().what =
+                joined(past_what_, ", and ", plural(number - past_first_, "line", "lines"),
+                       " after it, up to line ", std::to_string(number), ": left out");
+            return;
+        }
+        if (past_limit) {
+            past_first_ = number;
+            past_what_ = odd;
+        }
+        result.rewritten.push_back(LineNote{
+            number, joined(odd, written > 0 ? ": rewritten as " : ": left out",
+                           written > 0 ? plural(written, "computer", "computers") : "")});
+    }
+
+    LineEnds ends_;
+    std::size_t past_first_ = 0;
+    std::string past_what_;
+};
+
+} // namespace
 
 Survey survey(std::string_view bytes)
 {
-    Survey result;
-    result.byte_order_mark = bytes.substr(0, byte_order_mark.size()) == byte_order_mark;
-    const LineEnds ends = line_ends_of(bytes);
-    result.line_end = ends.style;
-    each_line(bytes, [&](std::size_t number, std::string_view line) {
-        // The reader takes a line in pieces, each a line of its own, and
-        // stops at the piece after the last computer it keeps.
-        std::size_t written = 0; // its computers that a rewrite can write
-        bool dropped = false;
-        for (std::string_view rest = line; !rest.empty();) {
-            const std::string_view piece = format::next_piece(rest);
-            rest.remove_prefix(piece.size());
-            format::LineBuffer buffer;
-            const std::optional<format::Fields> fields =
-                format::split_fields(format::piece_text(piece, buffer));
-            if (!fields)
-                continue;
-            if (result.computers == max_computers) {
-                dropped = true;
-                continue;
-            }
-            ++result.computers;
-            written += fields->name.find_first_not_of('\r') != npos;
-        }
-
-        const Line parts = parts_of(line);
-        std::optional<std::string> odd;
-        if (parts.text.size() > max_line_bytes)
-            odd = joined("longer than ", std::to_string(max_line_bytes), " bytes");
-        else if (dropped)
-            odd = joined("past the ", std::to_string(max_computers), "th computer");
-        if (odd && !result.first_lost)
-            result.first_lost = LineNote{number, *odd};
-        if (!odd && number == 1 && result.byte_order_mark)
-            odd = "a byte-order mark";
-        if (!odd)
-            odd = oddity(parts, ends);
-        if (odd) {
-            if (!result.first_odd)
-                result.first_odd = LineNote{number, *odd};
-            ++(written > 0 ? result.lines_changed : result.lines_gone);
-        }
-    });
-    return result;
+    Account account;
+    account.result.byte_order_mark = bytes.substr(0, byte_order_mark.size()) == byte_order_mark;
+    const zel::survey::Summary summary = zel::survey::survey(bytes, account);
+    account.result.computers = summary.computers;
+    account.result.line_end = summary.line_end;
+    return std::move(account.result);
 }
 
 ListFile read_list_file(std::string_view bytes, std::FILE *stream, bool normalize)

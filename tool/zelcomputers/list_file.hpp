@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ZelComputerItem.hpp"
 #include "list_format.hpp"
+#include "list_survey.hpp"
 
 namespace zelcomputers {
 
@@ -29,23 +31,30 @@ struct LineNote {
 // "LABEL:LINE: WHAT".
 std::string at_line(const std::string &label, const LineNote &line);
 
-// What every command says of a file that starts with a byte-order mark:
-// it is why the first IP address is not found.
+// What every command says of a file that starts with a byte-order mark
+// (it is why the first IP address is not found), as check says it.
 std::string mark_warning(const std::string &label);
 
-enum class LineEnd { lf, crlf };
+using zel::survey::LineEnd;
 
-// The file line by line as the list reader takes it.
+// The file line by line as the list reader takes it (the list survey's
+// account), and what a rewrite of its list would write otherwise.
 struct Survey {
     std::size_t computers = 0;          // what the reader keeps
     bool byte_order_mark = false;
     // What a rewrite ends its lines with: CR LF when more lines end so
     // than in LF alone.
     LineEnd line_end = LineEnd::lf;
+    // What the list cannot keep as the file says it (long-line and
+    // past-limit, as check names them), in line order.
+    std::vector<zel::survey::Finding> lost;
     std::optional<LineNote> first_lost; // the first line the list cannot keep
     std::optional<LineNote> first_odd;  // the first line a rewrite would not give back
     std::size_t lines_changed = 0;      // lines a rewrite writes otherwise
     std::size_t lines_gone = 0;         // lines a rewrite leaves out
+    // Each line a rewrite changes or leaves out, and what of it goes
+    // (lines past the list's limit as one note).
+    std::vector<LineNote> rewritten;
 };
 
 Survey survey(std::string_view bytes);

@@ -1,5 +1,5 @@
-// zelcomputers: list, find, add, remove and image the computers of a list
-// file. The commands live here; the command line, the output formats, the
+// zelcomputers: list, find, add, remove, image and check the computers of
+// a list file. The commands live here; the command line, the output formats, the
 // file's own bytes and an edit's whole transaction each have a file of
 // their own.
 #include <cerrno>
@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "ZelComputerItem.hpp"
+#include "check.hpp"
 #include "command_line.hpp"
 #include "failure.hpp"
 #include "file_edit.hpp"
 #include "formats.hpp"
+#include "file_transaction.hpp"
 #include "platform.hpp"
 #include "input.hpp"
 #include "list_file.hpp"
@@ -45,12 +47,13 @@ Survey surveyed(const Input &input)
     return found;
 }
 
-// list and find keep what they printed; the line the list lost is named,
-// and input past what a list can keep whole.
+// list and find keep what they printed; each line the list cannot keep as
+// written is named as check names it (what the library made of it), and
+// input past what a list can keep whole.
 int lost_status(const Input &input, const Survey &survey)
 {
-    if (survey.first_lost)
-        note(joined(at_line(input.label, *survey.first_lost), ": not kept"));
+    for (const zel::survey::Finding &finding : survey.lost)
+        note(zel::survey::compiler_style(input.label, finding));
     if (input.cut)
         note(too_large(input.label, ": read no further"));
     return survey.first_lost || input.cut ? cannot_keep : done;
@@ -163,12 +166,16 @@ int run(const Request &request)
         return done;
     case Command::version:
         std::puts("zelcomputers " ZELCOMPUTERS_VERSION);
+        if (!zel::file::copies_acls())
+            std::puts("built without libacl and libattr: it refuses to edit a list with an ACL "
+                      "or extended attributes");
         return done;
     case Command::list: return run_list(request);
     case Command::find: return run_find(request);
     case Command::image: return run_image(request);
     case Command::add: return run_add(request);
     case Command::remove: return run_remove(request);
+    case Command::check: return run_check(request, note);
     }
     return trouble;
 }
@@ -189,6 +196,7 @@ int flushed(int status)
 int main(int argc, char **argv)
 {
     using namespace zelcomputers;
+    prepare_process();
     set_binary(stdout);
     set_binary(stderr);
     int status;

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <iterator>
 
-namespace zelcomputers {
+namespace zel::format {
 
 struct CodePointRange {
     char32_t first, last;
@@ -38,4 +38,4 @@ constexpr bool hides_text(char32_t point)
     return after != std::begin(hidden_ranges) && point <= std::prev(after)->last;
 }
 
-} // namespace zelcomputers
+} // namespace zel::format

@@ -1,0 +1,104 @@
+"""write(path) replaces a file whole or not at all, keeping what the file
+had: the file transaction the zelcomputers tool edits through."""
+import errno
+import os
+import stat
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import zelcomputeritem as zel
+
+OLD = b"10.0.0.1\told\n"
+NEW = b"10.0.0.2\tnew\n"
+
+
+def new_list():
+    return zel.read_bytes(NEW)
+
+
+def scratch_files(folder):
+    return [name for name in os.listdir(folder) if name.startswith(".zel")]
+
+
+def test_write_replaces_the_file_keeping_its_mode_and_attributes(tmp_path):
+    path = tmp_path / "l.txt"
+    path.write_bytes(OLD)
+    os.chmod(path, 0o640)
+    try:
+        os.setxattr(path, "user.origin", b"kept")
+    except OSError:
+        pass  # a file system without user attributes
+    attributes = os.listxattr(path)
+    before = os.stat(path)
+    new_list().write(path)
+    after = os.stat(path)
+    assert path.read_bytes() == NEW
+    assert after.st_ino != before.st_ino  # a new file, renamed over the old
+    assert stat.S_IMODE(after.st_mode) == 0o640
+    assert (after.st_uid, after.st_gid) == (before.st_uid, before.st_gid)
+    assert os.listxattr(path) == attributes
+    if attributes:
+        assert os.getxattr(path, "user.origin") == b"kept"
+    assert scratch_files(tmp_path) == []
+
+
+def test_write_through_a_link_replaces_its_target(tmp_path):
+    (tmp_path / "target.txt").write_bytes(OLD)
+    os.symlink("target.txt", tmp_path / "link.txt")
+    new_list().write(tmp_path / "link.txt")
+    assert os.path.islink(tmp_path / "link.txt")
+    assert (tmp_path / "target.txt").read_bytes() == NEW
+
+
+def test_write_makes_a_missing_file(tmp_path):
+    new_list().write(str(tmp_path / "made.txt"))
+    assert (tmp_path / "made.txt").read_bytes() == NEW
+    assert scratch_files(tmp_path) == []
+
+
+def test_write_refuses_a_file_with_two_links_and_changes_neither(tmp_path):
+    path = tmp_path / "l.txt"
+    path.write_bytes(OLD)
+    os.link(path, tmp_path / "second.txt")
+    with pytest.raises(OSError, match="2 hard links") as failure:
+        new_list().write(path)
+    assert failure.value.filename == path
+    assert path.read_bytes() == OLD == (tmp_path / "second.txt").read_bytes()
+    assert scratch_files(tmp_path) == []
+
+
+# A failed write (here: past the file-size limit, in a process of its own)
+# leaves the old file whole and no new file: an open of the path for
+# writing would have emptied it first.
+def test_a_failed_write_leaves_the_old_file_and_no_new_one(tmp_path):
+    path = tmp_path / "l.txt"
+    path.write_bytes(OLD)
+    script = textwrap.dedent(
+        f"""
+        import resource, zelcomputeritem as zel
+        resource.setrlimit(resource.RLIMIT_FSIZE, (8, 8))
+        try:
+            zel.read_bytes({NEW!r} * 4).write({str(path)!r})
+        except OSError as failure:
+            print(failure.errno, failure.filename)
+        """
+    )
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True)
+    assert done.stdout == f"{errno.EFBIG} {path}\n"
+    assert path.read_bytes() == OLD
+    assert scratch_files(tmp_path) == []
+
+
+def test_write_into_a_fifo_writes_it_as_it_is(tmp_path):
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        new_list().write(fifo)
+        assert os.read(reader, 100) == NEW
+    finally:
+        os.close(reader)
+    assert stat.S_ISFIFO(os.stat(fifo).st_mode)
