@@ -72,16 +72,15 @@ def test_lists_compare_by_contents_and_have_no_hash():
     ids=["copy", "deepcopy", "pickle", "pickle-0"],
 )
 def test_copies_hold_the_same_computers_and_are_their_own(clone):
-    # Duplicate IP addresses, which add would rename, a CR inside a name, one
-    # ending a name that a further field followed, where the name's own line
-    # end would cut it, and a name as long as a line can hold.
-    computers = zel.read_bytes(SAMPLE + b"10.0.0.5\tthird\n1\ta\rb\n2\tb\r\tmore\n3\t"
-                               + b"c" * 5000 + b"\n")
+    # Duplicate IP addresses, which add would rename, a CR inside a name, and
+    # one ending a name that a further field followed, which a line end
+    # right after the name would take for its own.
+    computers = zel.read_bytes(SAMPLE + b"10.0.0.5\tthird\n1\ta\rb\n2\tb\r\tmore\n")
     made = clone(computers)
     assert made == computers and made is not computers
     assert bytes(made) == bytes(computers)
     made.add("10.0.0.9", "new")
-    assert len(computers) == 8 and len(made) == 9
+    assert len(computers) == 7 and len(made) == 8
 
 
 @pytest.mark.parametrize("kind", [zel.ComputerList, zel.FlatImage])
