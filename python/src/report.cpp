@@ -29,6 +29,10 @@ RecordingStream::~RecordingStream()
 ssize_t RecordingStream::read(void *self, char *buffer, std::size_t size)
 {
     auto &recording = *static_cast<RecordingStream *>(self);
+    // A source that failed, after bytes this call gave, is not read again:
+    // its failure may be a signal's, which ends the read (Ctrl-C).
+    if (std::ferror(recording.source_))
+        return -1;
     const std::size_t got = std::fread(buffer, 1, size, recording.source_);
     if (got == 0 && std::ferror(recording.source_))
         return -1;

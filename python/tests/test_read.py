@@ -171,20 +171,23 @@ def test_a_file_of_the_largest_size_is_read_whole(list_file):
         zel.read(io.BytesIO(data + b"\n"))
 
 
+@pytest.mark.parametrize("written", [b"", b"1\ta\n"], ids=["nothing", "a-line"])
 @pytest.mark.parametrize("source", ["fifo", "pipe"])
-def test_ctrl_c_ends_a_read_that_waits_forever(source, tmp_path):
-    # A pipe whose writer never writes nor closes: the read waits until
-    # SIGINT, whose KeyboardInterrupt ends it.
+def test_ctrl_c_ends_a_read_that_waits_forever(source, written, tmp_path):
+    # A pipe whose writer writes nothing more and never closes: the read
+    # waits until SIGINT, whose KeyboardInterrupt ends it, a line read
+    # before or not.
     script = textwrap.dedent(f"""
         import os, sys, zelcomputeritem
         fifo = {str(tmp_path / "fifo")!r}
         if {source!r} == "fifo":
             os.mkfifo(fifo)
-            writer = os.open(fifo, os.O_RDWR)  # a writer that never writes
+            w = os.open(fifo, os.O_RDWR)  # a writer that never closes
             source = fifo
         else:
             r, w = os.pipe()
             source = open(r, "rb")
+        os.write(w, {written!r})
         print("reading", flush=True)
         try:
             zelcomputeritem.read(source)
