@@ -71,9 +71,10 @@ std::string all_bytes(std::FILE *stream)
     char block[65536];
     while (bytes.size() <= zel::survey::max_input_bytes) {
         const std::size_t got = std::fread(block, 1, sizeof block, stream);
-        if (got == 0)
-            break;
         bytes.append(block, got);
+        // After a failure, a signal's among them, fread would read again.
+        if (got == 0 || std::ferror(stream))
+            break;
     }
     if (std::ferror(stream))
         throw std::system_error(errno, std::generic_category(), "check");

@@ -171,9 +171,10 @@ def test_a_file_of_the_largest_size_is_read_whole(list_file):
         zel.read(io.BytesIO(data + b"\n"))
 
 
+@pytest.mark.parametrize("call", ["read", "check"])
 @pytest.mark.parametrize("written", [b"", b"1\ta\n"], ids=["nothing", "a-line"])
 @pytest.mark.parametrize("source", ["fifo", "pipe"])
-def test_ctrl_c_ends_a_read_that_waits_forever(source, written, tmp_path):
+def test_ctrl_c_ends_a_read_that_waits_forever(source, written, call, tmp_path):
     # A pipe whose writer writes nothing more and never closes: the read
     # waits until SIGINT, whose KeyboardInterrupt ends it, a line read
     # before or not.
@@ -190,7 +191,7 @@ def test_ctrl_c_ends_a_read_that_waits_forever(source, written, tmp_path):
         os.write(w, {written!r})
         print("reading", flush=True)
         try:
-            zelcomputeritem.read(source)
+            zelcomputeritem.{call}(source)
         except KeyboardInterrupt:
             print("interrupted")
     """)
