@@ -214,7 +214,9 @@ void bind_computer_list(py::module_ &m)
              "read-only one or a link to nothing is refused. Any other object gets the\n"
              "bytes through its write method (a binary file, io.BytesIO), called again\n"
              "with the rest while it takes fewer than it is given. OSError, with errno\n"
-             "and filename, when it cannot be, and when the object's write takes none.")
+             "and filename, when it cannot be, and when the object's write takes none\n"
+             "(BlockingIOError, with characters_written, from a raw non-blocking file\n"
+             "that would block).")
         .def("__bytes__",
              [](py::handle self) { return py::bytes(zelpy::file_bytes(list_of(self).view())); },
              "__bytes__(self, /)\n--\n\nbytes(self): the bytes write writes.")

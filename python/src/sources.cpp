@@ -212,14 +212,23 @@ std::string file_bytes(const zel::ComputerView &computers)
 // A writer may take part of what it is given (a raw file, a pipe, a
 // socket): it is given the rest until it has taken all. One that takes
 // nothing would be given the same bytes for ever. A count it does not give
-// (a write method that returns None) means it took them all.
+// (a write method that returns None) means it took them all, but from a
+// raw file, whose None says it took nothing and would block: that is
+// BlockingIOError, as a buffered file raises it.
 void write_all_to(py::handle writer, const std::string &bytes)
 {
     const py::object view = py::memoryview(py::bytes(bytes));
     const py::object write = writer.attr("write");
+    const bool raw = py::isinstance(writer, io().attr("RawIOBase"));
     for (std::size_t done = 0; done < bytes.size();) {
         const py::object taken = write(view[py::slice(static_cast<py::ssize_t>(done),
                                                       static_cast<py::ssize_t>(bytes.size()), 1)]);
+        if (taken.is_none() && raw) {
+            const py::object failure = py::reinterpret_borrow<py::object>(PyExc_BlockingIOError)(
+                EAGAIN, "write could not complete without blocking", done);
+            PyErr_SetObject(PyExc_BlockingIOError, failure.ptr());
+            throw py::error_already_set();
+        }
         if (taken.is_none())
             return;
         const auto count = taken.cast<py::ssize_t>();

@@ -272,6 +272,33 @@ def test_write_to_a_writer_that_takes_nothing_raises_oserror():
     assert writer.calls == 1
 
 
+class _WouldBlock(io.RawIOBase):
+    """A raw non-blocking file: it takes `most` bytes, then would block,
+    which its write tells by returning None."""
+
+    def __init__(self, most):
+        self.most, self.got = most, b""
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        if not self.most:
+            return None
+        taken = bytes(data[: self.most])
+        self.got, self.most = self.got + taken, self.most - len(taken)
+        return len(taken)
+
+
+@pytest.mark.parametrize("most", [0, 5])
+def test_write_to_a_raw_writer_that_would_block_raises_blocking_io_error(most):
+    computers = zel.read_bytes(SAMPLE)
+    writer = _WouldBlock(most)
+    with pytest.raises(BlockingIOError) as failure:
+        computers.write(writer)
+    assert failure.value.characters_written == most and writer.got == bytes(computers)[:most]
+
+
 @pytest.mark.parametrize("path", ["keep\0.bak", b"keep\0.bak", "KEEP/keep\0"])
 def test_a_nul_in_a_path_is_a_value_error_and_touches_nothing(path, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
