@@ -171,6 +171,29 @@ def test_a_file_of_the_largest_size_is_read_whole(list_file):
         zel.read(io.BytesIO(data + b"\n"))
 
 
+@pytest.mark.skipif(sys.platform != "linux", reason="peak memory as Linux counts it")
+def test_a_huge_regular_file_is_read_in_bounded_memory(tmp_path):
+    # 512 MiB of a hole, no computer in it: every byte is read, and what
+    # the survey is given stays within the largest file a list keeps whole,
+    # which the warning says.
+    huge = tmp_path / "huge.txt"
+    with open(huge, "wb") as f:
+        f.truncate(512 << 20)
+    script = textwrap.dedent(f"""
+        import resource, warnings, zelcomputeritem
+        with warnings.catch_warnings(record=True) as warned:
+            warnings.simplefilter("always")
+            assert len(zelcomputeritem.read({str(huge)!r})) == 0
+        print(len(warned), str(warned[0].message))
+        print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, timeout=120, text=True)
+    assert done.returncode == 0, done.stderr
+    said, peak_kib = done.stdout.splitlines()
+    assert said.startswith("1 ") and f"larger than {zel.MAX_FILE_BYTES} bytes" in said
+    assert int(peak_kib) < 256 << 10
+
+
 @pytest.mark.parametrize("call", ["read", "check"])
 @pytest.mark.parametrize("written", [b"", b"1\ta\n"], ids=["nothing", "a-line"])
 @pytest.mark.parametrize("source", ["fifo", "pipe"])
