@@ -333,7 +333,9 @@ PYBIND11_MODULE(_core, m)
           "Lines the list does not keep as written (longer than MAX_LINE_BYTES, past\n"
           "the MAX_LIST_ITEMS-th computer, holding a NUL), among those read: with\n"
           "strict=True, ListError naming the first, and no list; else one\n"
-          "ListWarning naming the first and how many, and the list the library read.");
+          "ListWarning naming the first and how many, and the list the library read.\n"
+          "Of a source that gave the library more than MAX_FILE_BYTES, only the lines\n"
+          "within them are looked at, and the ListError or ListWarning says so.");
     m.def("read_bytes", &read_list_bytes, py::arg("data"), py::arg("strict") = false,
           "read_bytes(data, strict=False)\n--\n\n"
           "Reads the list file's bytes from a bytes-like object (bytes, bytearray,\n"
