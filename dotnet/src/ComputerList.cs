@@ -362,30 +362,6 @@ namespace ZelComputerItem
         /// <summary>Releases the list (ZelDeleteComputerList); a second call does nothing.</summary>
         public void Dispose() => _handle.Dispose();
 
-        // The list, kept from release until the lease ends.
-        private unsafe ref struct ListLease
-        {
-            private readonly ListHandle _handle;
-            internal readonly NativeList* List;
-
-            internal ListLease(ListHandle handle)
-            {
-                _handle = handle;
-                bool added = false;
-                try
-                {
-                    handle.DangerousAddRef(ref added);
-                }
-                catch (ObjectDisposedException)
-                {
-                    throw new ObjectDisposedException(nameof(ComputerList));
-                }
-                List = (NativeList*)handle.DangerousGetHandle();
-            }
-
-            public void Dispose() => _handle.DangerousRelease();
-        }
-
-        private ListLease Lease() => new ListLease(_handle);
+        private Lease Lease() => new Lease(_handle, nameof(ComputerList));
     }
 }

@@ -169,30 +169,7 @@ namespace ZelComputerItem
         /// <summary>Releases the image's memory.</summary>
         public void Dispose() => _block.Dispose();
 
-        private ref struct ImageLease
-        {
-            private readonly Block _block;
-            internal readonly NativeList* List;
-
-            internal ImageLease(Block block)
-            {
-                _block = block;
-                bool added = false;
-                try
-                {
-                    block.DangerousAddRef(ref added);
-                }
-                catch (ObjectDisposedException)
-                {
-                    throw new ObjectDisposedException(nameof(FlatImage));
-                }
-                List = (NativeList*)block.DangerousGetHandle();
-            }
-
-            public void Dispose() => _block.DangerousRelease();
-        }
-
-        private ImageLease Lease() => new ImageLease(_block);
+        private Lease Lease() => new Lease(_block, nameof(FlatImage));
 
         // Native memory, aligned for the records, its header zeroed.
         private sealed class Block : SafeHandle

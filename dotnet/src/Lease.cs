@@ -1,0 +1,31 @@
+using System;
+using System.Runtime.InteropServices;
+
+namespace ZelComputerItem
+{
+    // A native list kept from release for as long as the lease lasts, so
+    // that a Dispose on another thread cannot free it under a call.
+    internal unsafe ref struct Lease
+    {
+        private readonly SafeHandle _handle;
+        internal readonly NativeList* List;
+
+        // owner names the disposed object in the exception.
+        internal Lease(SafeHandle handle, string owner)
+        {
+            _handle = handle;
+            bool added = false;
+            try
+            {
+                handle.DangerousAddRef(ref added);
+            }
+            catch (ObjectDisposedException)
+            {
+                throw new ObjectDisposedException(owner);
+            }
+            List = (NativeList*)handle.DangerousGetHandle();
+        }
+
+        public void Dispose() => _handle.DangerousRelease();
+    }
+}
