@@ -199,7 +199,17 @@ void FileTransaction::open_and_lock()
     };
     for (;;) {
         wait_for([&](bool &taken) { return lock_.take_place(place_, taken); });
-        const FileFacts opened = open_once();
+        FileFacts opened;
+        {
+            // A file made here is registered before a stop can leave it
+            // behind, and only while this edit holds it: one that another
+            // edit locked first is that edit's to replace.
+            HoldStops hold;
+            opened = open_once();
+            bool taken = false;
+            if (created_ && lock_.take_file(file_, taken) == 0 && taken)
+                made_registered_.emplace(place_, place_.name);
+        }
         wait_for([&](bool &taken) { return lock_.take_file(file_, taken); });
         // The transaction waited for may have renamed a new file over the
         // one opened: then the lock is on a file that is no longer there.
@@ -208,10 +218,9 @@ void FileTransaction::open_and_lock()
         FileFacts now;
         if (facts_of(place_, now) == 0 && same_file(now, opened)) {
             facts_ = editable_facts(file_);
-            if (created_)
-                made_registered_.emplace(place_, place_.name);
             return;
         }
+        made_registered_.reset();
         lock_.release();
         file_.close();
     }
