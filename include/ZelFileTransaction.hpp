@@ -66,6 +66,10 @@ struct Options {
     /* For a lock held too long: who holds it, and where the wait is set. */
     std::string lock_holder = "another program";
     std::string wait_hint;
+    /* Asked between tries of the lock while waiting for it: true ends the
+     * wait (a Failure of the system's interrupted call, EINTR), so that a
+     * program's own Ctrl-C handler is not kept waiting. */
+    bool (*interrupted)() = nullptr;
 };
 
 /* Replaces path's file with bytes (a missing one is made); throws Failure. */

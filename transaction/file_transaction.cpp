@@ -20,6 +20,12 @@ std::string in_quotes(std::string_view text)
     return quoted;
 }
 
+#ifdef _WIN32
+constexpr int interrupted_call = 995; // ERROR_OPERATION_ABORTED
+#else
+constexpr int interrupted_call = EINTR;
+#endif
+
 constexpr const char *changed_while_opened = "it changed while it was opened; nothing written";
 
 // What makes a file one a transaction does not replace, before it is
@@ -195,6 +201,9 @@ void FileTransaction::open_and_lock()
                      options_.lock_holder + " is editing it (waited " + seconds(options_.wait_seconds) +
                          " s" + options_.wait_hint + "); nothing written");
             pause_briefly();
+            if (options_.interrupted != nullptr && options_.interrupted())
+                fail(Trouble::system, interrupted_call, "edit",
+                     system_reason(interrupted_call) + "; nothing written");
         }
     };
     for (;;) {

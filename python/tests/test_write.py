@@ -102,3 +102,45 @@ def test_write_into_a_fifo_writes_it_as_it_is(tmp_path):
     finally:
         os.close(reader)
     assert stat.S_ISFIFO(os.stat(fifo).st_mode)
+
+
+# Ctrl-C while write waits for another edit's lock ends the wait at once
+# with the program's own handler's exception, the file as it was.
+def test_ctrl_c_ends_a_wait_for_the_lock(tmp_path):
+    path = tmp_path / "l.txt"
+    path.write_bytes(OLD)
+    holder = subprocess.Popen(
+        [sys.executable, "-c", textwrap.dedent(
+            f"""
+            import fcntl, os, sys, time
+            fd = os.open({str(path)!r}, os.O_RDWR)
+            fcntl.lockf(fd, fcntl.LOCK_EX)
+            print("held", flush=True)
+            sys.stdin.read()
+            """)],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        assert holder.stdout.readline() == "held\n"
+        script = textwrap.dedent(
+            f"""
+            import os, signal, threading, time, zelcomputeritem as zel
+            class Stopped(Exception):
+                pass
+            def stop(number, frame):
+                raise Stopped
+            signal.signal(signal.SIGINT, stop)
+            threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
+            began = time.monotonic()
+            try:
+                zel.read_bytes({NEW!r}).write({str(path)!r})
+            except Stopped:
+                print("stopped", time.monotonic() - began < 5)
+            """
+        )
+        done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                              timeout=30)
+    finally:
+        holder.communicate("")
+    assert (done.stdout, done.stderr) == ("stopped True\n", "")
+    assert path.read_bytes() == OLD
+    assert scratch_files(tmp_path) == []
