@@ -10,9 +10,11 @@
 //      folder that holds each, the name in the last folder; from here on
 //      every step goes through that folder and the file opened, never
 //      through the path again
-//      lock (waiting up to wait_seconds), open the file or create it,
+//      lock (waiting up to wait_seconds, unless interrupted() ends the
+//      wait), open the file or create it,
 //      refuse what is not a regular file of one link that may be written;
-//      a file created here is registered for removal
+//      a file created here is registered for removal as it is made (once
+//      its lock is taken: one another edit locked first is that edit's)
 //            |
 //            v           (any failure: Failure, nothing changed)
 //      [open]  -- read() gives its bytes --
