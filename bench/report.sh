@@ -5,7 +5,8 @@
 # comes and held (GLIBC_TUNABLES below), the second also with glibc's
 # thread cache enlarged, then the instruction counts of both builds and the
 # memory of one list; last the Python module against the idiomatic
-# pure-Python reader, in both builds. ROUNDS rounds (default 21).
+# pure-Python reader, and the .NET library against a plain C# reader, in
+# both builds. ROUNDS rounds (default 21).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-21}
@@ -75,3 +76,11 @@ PYTHONPATH=build/bench-libc/python "$python" bench/python_read.py "--rounds=$rou
 echo
 echo "== the tool: check / list, whole runs, ZelCommon on mimalloc"
 python3 bench/tool_check.py build/bench/bin/zelcomputers "--rounds=$rounds"
+
+# The .NET library on each build's modules (dotnet/bench/Program.cs).
+dotnet build dotnet/bench -c Release -nologo -v:q >/dev/null
+for build in bench bench-libc; do
+    echo
+    echo "== .NET: ZelComputerItem ($build: ZelCommon on $(sed -n 's/^ZEL_COMMON_HEAP:STRING=//p' build/$build/CMakeCache.txt)) / a plain C# reader"
+    LD_LIBRARY_PATH=build/$build/lib build/dotnet/bin/dotnet_read/release/dotnet_read "--rounds=$rounds"
+done

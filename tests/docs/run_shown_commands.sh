@@ -10,7 +10,7 @@
 #   run_shown_commands.sh installed [PAGE or FOLDER...]
 #       the README's commands for the installed Debian packages, then the
 #       pages' examples with the tool from PATH
-#   run_shown_commands.sh deps | source | packages | removal | static | pip
+#   run_shown_commands.sh deps | source | packages | removal | static | pip | dotnet
 #       the README's commands of that kind (shown_commands.py says who runs
 #       each), in the source tree itself and the caller's environment
 #
@@ -18,7 +18,7 @@
 # installed sample list, the computers.txt they name.
 set -uo pipefail
 source=$(cd "$(dirname "$0")/../.." && pwd)
-mode=${1:?usage: run_shown_commands.sh prefix BUILD-DIR [PAGE...] | installed [PAGE...] | deps | source | packages | removal | static | pip}
+mode=${1:?usage: run_shown_commands.sh prefix BUILD-DIR [PAGE...] | installed [PAGE...] | deps | source | packages | removal | static | pip | dotnet}
 shift
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -39,7 +39,7 @@ case $mode in
         mkdir "$scratch/build"
         sample=/usr/share/doc/zelcomputers/examples/computers.txt
         pages=() ;;
-    deps | source | packages | removal | static | pip) where=$source ;;
+    deps | source | packages | removal | static | pip | dotnet) where=$source ;;
     *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
 for page in "$@"; do

@@ -33,6 +33,7 @@ RUNNERS = {
     "installed": "tests/package/run.sh, on the installed packages",
     "removal": "tests/package/run.sh, last",
     "pip": "python/tests/pip_install.sh, in the source tree",
+    "dotnet": "dotnet/consumer.sh, in the source tree, on the packed NuGet package",
 }
 
 # The blocks that nothing runs here, by their first line, and why.

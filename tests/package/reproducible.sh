@@ -3,9 +3,10 @@
 # clone of its own (two folders of different path lengths) at a different
 # time, and compares every byte: the Debian packages and the .tar.gz (with
 # the shared libraries in them), a Windows ZIP (its DLLs and .lib files),
-# and the static libraries. The second build runs (as root) with the
-# first's libzelcomputeritem1 installed, as on a machine where a user
-# installed the packages, which dpkg-shlibdeps must not heed.
+# the static libraries, and the NuGet package (with the UCRT DLLs in it).
+# The second build runs (as root) with the first's libzelcomputeritem1
+# installed, as on a machine where a user installed the packages, which
+# dpkg-shlibdeps must not heed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD/build/reproducible
@@ -32,6 +33,12 @@ for folder in one the-second-folder; do
         build build/zip mingw-i686
         cmake --build build/zip --target package >/dev/null
         build build/static linux -DBUILD_SHARED_LIBS=OFF
+        # The UCRT DLLs for the NuGet package, compared inside it.
+        build build/ucrt32 mingw-i686-ucrt
+        build build/ucrt64 mingw-x86_64-ucrt
+        build build/nuget linux -DZEL_BUILD_DOTNET=ON -DZEL_BUILD_PYTHON=OFF -DZEL_BUILD_DOCS=OFF \
+            -DZEL_DOTNET_WIN_X86="$PWD/build/ucrt32/bin" -DZEL_DOTNET_WIN_X64="$PWD/build/ucrt64/bin"
+        cmake --build build/nuget --target zel_nuget >/dev/null
     )
     if [ "$folder" = one ] && [ "$(id -u)" = 0 ] &&
         ! dpkg-query -W -f '${Status}' libzelcomputeritem1 2>/dev/null | grep -q 'ok installed'; then
@@ -51,8 +58,9 @@ done
 
 cd "$root/one/build"
 files=$(find . -path '*/_CPack_Packages' -prune -o -type f \( -name '*.so.*' -o -name '*.dll' \
-    -o -name '*.lib' -o -name '*.a' -o -name '*.deb' -o -name '*.tar.gz' -o -name '*.zip' \) -print | sort)
-for kind in '\.so\.' '\.dll$' '\.lib$' '[^l]\.a$' '\.dll\.a$' '\.deb$' '\.tar\.gz$' '\.zip$'; do
+    -o -name '*.lib' -o -name '*.a' -o -name '*.deb' -o -name '*.tar.gz' -o -name '*.zip' -o -name '*.nupkg' \) \
+    -not -path '*/dotnet/*' -not -path './ucrt*' -print | sort)
+for kind in '\.so\.' '\.dll$' '\.lib$' '[^l]\.a$' '\.dll\.a$' '\.deb$' '\.tar\.gz$' '\.zip$' '\.nupkg$'; do
     grep -q "$kind" <<<"$files" || { echo "no artifact matching $kind was built" >&2; exit 1; }
 done
 differ=()

@@ -374,3 +374,21 @@ int fstat64(int fd, struct stat64 *status)
     REAL(int, "fstat64", (int, struct stat64 *));
     return other_device_of(fd, real(fd, status), &status->st_dev);
 }
+
+#if defined(__GLIBC__)
+/* ThreadSanitizer's fstat calls glibc's older entry points, not fstat. */
+int __fxstat(int version, int fd, struct stat *status);
+int __fxstat64(int version, int fd, struct stat64 *status);
+
+int __fxstat(int version, int fd, struct stat *status)
+{
+    REAL(int, "__fxstat", (int, int, struct stat *));
+    return other_device_of(fd, real(version, fd, status), &status->st_dev);
+}
+
+int __fxstat64(int version, int fd, struct stat64 *status)
+{
+    REAL(int, "__fxstat64", (int, int, struct stat64 *));
+    return other_device_of(fd, real(version, fd, status), &status->st_dev);
+}
+#endif

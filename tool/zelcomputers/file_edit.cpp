@@ -81,6 +81,9 @@ void ListEdit::finish()
     // Each line the rewrite cut or dropped, and what of it went.
     for (const LineNote &line : survey.rewritten)
         tell_(at_line(input_.label, line));
+    if (survey.lines_not_named > 0)
+        tell_(joined(input_.label, ": and ", plural(survey.lines_not_named, "line", "lines"),
+                     " more, not named one by one"));
     if (file_.byte_order_mark_dropped || survey.lines_changed > 0 || survey.lines_gone > 0)
         tell_(joined("normalized: ", file_.byte_order_mark_dropped ? "byte-order mark dropped, " : "",
                      plural(survey.lines_changed, "line", "lines"), " changed, ",

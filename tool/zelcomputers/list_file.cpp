@@ -185,6 +185,10 @@ private:
                         bool past_limit)
     {
         if (past_first_ != 0) {
+            if (!past_named_) {
+                ++result.lines_not_named;
+                return;
+            }
             result.rewritten.back().what =
                 joined(past_what_, ", and ", plural(number - past_first_, "line", "lines"),
                        " after it, up to line ", std::to_string(number), ": left out");
@@ -194,6 +198,13 @@ private:
             past_first_ = number;
             past_what_ = odd;
         }
+        // A file of millions of odd lines (blank ones, say) must not cost a
+        // note each: past the first ones they are only counted.
+        if (result.rewritten.size() == max_named_lines) {
+            ++result.lines_not_named;
+            return;
+        }
+        past_named_ = past_limit;
         result.rewritten.push_back(LineNote{
             number, joined(odd, written > 0 ? ": rewritten as " : ": left out",
                            written > 0 ? plural(written, "computer", "computers") : "")});
@@ -201,6 +212,7 @@ private:
 
     LineEnds ends_;
     std::size_t past_first_ = 0;
+    bool past_named_ = false;
     std::string past_what_;
 };
 

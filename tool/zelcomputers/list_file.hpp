@@ -53,9 +53,13 @@ struct Survey {
     std::size_t lines_changed = 0;      // lines a rewrite writes otherwise
     std::size_t lines_gone = 0;         // lines a rewrite leaves out
     // Each line a rewrite changes or leaves out, and what of it goes
-    // (lines past the list's limit as one note).
+    // (lines past the list's limit as one note), up to max_named_lines;
+    // the lines past those are only counted.
     std::vector<LineNote> rewritten;
+    std::size_t lines_not_named = 0;
 };
+
+inline constexpr std::size_t max_named_lines = 1000;
 
 Survey survey(std::string_view bytes);
 

@@ -1,0 +1,238 @@
+// Every call into native code: the library's twelve functions, the two
+// ZelCommon services the empty list needs, the thread's last-error code and
+// the C runtime's FILE*. Nothing outside this file declares an import.
+using System;
+using System.IO;
+using System.Runtime.InteropServices;
+using Microsoft.Win32.SafeHandles;
+
+namespace ZelComputerItem
+{
+    /// <summary>One computer as the library lays it out (ZelComputerItem).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct NativeItem
+    {
+        public IntPtr Name;
+        public IntPtr Ip;
+    }
+
+    /// <summary>A list as the library lays it out (ZelComputerList): 16 bytes
+    /// with 32-bit pointers (items at 8, count at 12), 24 with 64-bit ones
+    /// (items at 8, count at 16).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct NativeList
+    {
+        public uint Reserved0;
+        public uint Reserved1;
+        public IntPtr Items;
+        public int Count;
+    }
+
+    /// <summary>A list made by the library, released with ZelDeleteComputerList
+    /// by Dispose or, when that is forgotten, by the finalizer.</summary>
+    internal sealed class ListHandle : SafeHandleZeroOrMinusOneIsInvalid
+    {
+        public ListHandle() : base(true) { }
+
+        internal ListHandle(IntPtr list) : base(true) => SetHandle(list);
+
+        protected override bool ReleaseHandle()
+        {
+            IntPtr slot = handle;
+            Native.ZelDeleteComputerList(ref slot);
+            return true;
+        }
+    }
+
+    /// <summary>A FILE* of the C runtime the library was built against, closed
+    /// through the same runtime.</summary>
+    internal sealed class CFile : SafeHandleZeroOrMinusOneIsInvalid
+    {
+        public CFile() : base(true) { }
+
+        internal CFile(IntPtr stream) : base(true) => SetHandle(stream);
+
+        protected override bool ReleaseHandle() => Native.CloseFile(handle) == 0;
+    }
+
+    internal static unsafe class Native
+    {
+        internal const int NotEnoughMemory = 8;
+        internal const int InvalidParameter = 87;
+        internal const int InsufficientBuffer = 122;
+
+        // Windows or the Linux build: one answer for the whole process.
+        internal static readonly bool OnWindows = RuntimeInformation.IsOSPlatform(OSPlatform.Windows);
+
+        // The DLL's exports are __cdecl: DllImport's default on x86 Windows is
+        // stdcall, so every import says so. On Linux the loader finds
+        // libZelComputerItem.so; its RUNPATH ($ORIGIN) brings ZelCommon and
+        // ZelPlatform from beside it.
+        private const string Library = "ZelComputerItem";
+        private const CallingConvention C = CallingConvention.Cdecl;
+
+        [DllImport(Library, CallingConvention = C)]
+        internal static extern void ZelDeleteComputerList(ref IntPtr slot);
+
+        [DllImport(Library, CallingConvention = C, SetLastError = true, EntryPoint = "ZelCreateComputerList")]
+        private static extern int CreateComputerList(IntPtr stream, out IntPtr slot);
+
+        [DllImport(Library, CallingConvention = C, SetLastError = true, EntryPoint = "ZelText2BinComputerList")]
+        private static extern int Text2BinComputerList(IntPtr stream, void* buffer, ref int size);
+
+        [DllImport(Library, CallingConvention = C, EntryPoint = "ZelFindItem_EqualIP")]
+        internal static extern int FindItemEqualIp(byte* ip, IntPtr items, int count);
+
+        [DllImport(Library, CallingConvention = C, EntryPoint = "ZelFindItem_Similar")]
+        internal static extern int FindItemSimilar(byte* text, IntPtr items, int count);
+
+        [DllImport(Library, CallingConvention = C, SetLastError = true, EntryPoint = "ZelAddComputerItem")]
+        private static extern int AddComputerItem(IntPtr list, byte* name, byte* ip);
+
+        [DllImport(Library, CallingConvention = C, EntryPoint = "ZelRemoveComputerItem")]
+        internal static extern int RemoveComputerItem(IntPtr list, byte* unused, byte* ip);
+
+        [DllImport(Library, CallingConvention = C, EntryPoint = "ZelRemoveComputerItem2")]
+        internal static extern int RemoveComputerItem2(IntPtr list, byte* text);
+
+        // The last-error code. Windows: the system's, which an import marked
+        // SetLastError = true hands to Marshal.GetLastWin32Error. Linux: the
+        // ZelPlatform library's own per-thread code.
+        private static class Linux
+        {
+            [DllImport("libZelPlatform.so.1", CallingConvention = C)]
+            internal static extern uint GetLastError();
+
+            [DllImport("libZelPlatform.so.1", CallingConvention = C)]
+            internal static extern void SetLastError(uint code);
+
+            [DllImport("libZelCommon.so.1", CallingConvention = C, SetLastError = true)]
+            internal static extern IntPtr ZelAlloc(int size);
+
+            [DllImport("libc.so.6", CallingConvention = C, SetLastError = true)]
+            internal static extern IntPtr fopen(byte* path, byte* mode);
+
+            [DllImport("libc.so.6", CallingConvention = C)]
+            internal static extern int fclose(IntPtr stream);
+
+            [DllImport("libc.so.6", CallingConvention = C)]
+            internal static extern int ferror(IntPtr stream);
+        }
+
+        private static class Windows
+        {
+            [DllImport("kernel32.dll")]
+            internal static extern void SetLastError(uint code);
+
+            [DllImport("ZelCommon", CallingConvention = C, SetLastError = true)]
+            internal static extern IntPtr ZelAlloc(int size);
+
+            // The Universal C Runtime's, which the shipped DLLs are built
+            // against: a FILE* of another runtime (msvcrt.dll, a static CRT)
+            // is a different structure to it.
+            [DllImport("ucrtbase.dll", CallingConvention = C, SetLastError = true, CharSet = CharSet.Unicode)]
+            internal static extern IntPtr _wfopen(string path, string mode);
+
+            [DllImport("ucrtbase.dll", CallingConvention = C)]
+            internal static extern int fclose(IntPtr stream);
+
+            [DllImport("ucrtbase.dll", CallingConvention = C)]
+            internal static extern int ferror(IntPtr stream);
+
+            [DllImport("ucrtbase.dll", CallingConvention = C)]
+            internal static extern int* _errno();
+        }
+
+        internal static void ClearLastError()
+        {
+            if (OnWindows)
+                Windows.SetLastError(0);
+            else
+                Linux.SetLastError(0);
+        }
+
+        /// <summary>The code the last library call left.</summary>
+        internal static int LastError() =>
+            OnWindows ? Marshal.GetLastWin32Error() : (int)Linux.GetLastError();
+
+        internal static int CreateList(CFile stream, out IntPtr list)
+        {
+            ClearLastError();
+            return CreateComputerList(stream.DangerousGetHandle(), out list);
+        }
+
+        internal static int Text2Bin(CFile stream, void* buffer, ref int size)
+        {
+            ClearLastError();
+            return Text2BinComputerList(stream.DangerousGetHandle(), buffer, ref size);
+        }
+
+        internal static int Add(IntPtr list, byte* name, byte* ip)
+        {
+            ClearLastError();
+            return AddComputerItem(list, name, ip);
+        }
+
+        /// <summary>A new empty list of ZelCommon's, as the library makes them,
+        /// or zero.</summary>
+        internal static IntPtr NewList()
+        {
+            ClearLastError();
+            IntPtr block = OnWindows ? Windows.ZelAlloc(sizeof(NativeList)) : Linux.ZelAlloc(sizeof(NativeList));
+            if (block != IntPtr.Zero)
+                *(NativeList*)block = default;
+            return block;
+        }
+
+        /// <summary>Opens a file for reading in binary mode through the C runtime
+        /// the library was built against. Zero with the runtime's reason (errno on
+        /// Linux, the Windows code on Windows) in <paramref name="error"/>.</summary>
+        internal static CFile OpenFile(string path, out int error)
+        {
+            IntPtr stream;
+            error = 0;
+            if (OnWindows)
+            {
+                // _wfopen: a path with any character opens.
+                stream = Windows._wfopen(path, "rb");
+                if (stream == IntPtr.Zero)
+                    error = Marshal.GetLastWin32Error();
+                // A refusal of the runtime's own (a bad mode, too many
+                // streams) leaves the system's code alone: its errno then,
+                // ENOENT and EACCES as the system's codes for them.
+                if (stream == IntPtr.Zero && error == 0)
+                {
+                    int errno = *Windows._errno();
+                    error = errno == 2 ? 2 : errno == 13 ? 5 : errno;
+                }
+            }
+            else
+            {
+                byte[] bytes = PathBytes(path);
+                fixed (byte* name = bytes)
+                fixed (byte* mode = RbMode)
+                    stream = Linux.fopen(name, mode);
+                if (stream == IntPtr.Zero)
+                    error = Marshal.GetLastWin32Error(); // errno, on Unix
+            }
+            return new CFile(stream);
+        }
+
+        internal static bool StreamFailed(CFile stream) =>
+            (OnWindows ? Windows.ferror(stream.DangerousGetHandle()) : Linux.ferror(stream.DangerousGetHandle())) != 0;
+
+        internal static int CloseFile(IntPtr stream) =>
+            OnWindows ? Windows.fclose(stream) : Linux.fclose(stream);
+
+        private static readonly byte[] RbMode = { (byte)'r', (byte)'b', 0 };
+
+        // The bytes Linux's open() takes for a path, NUL-terminated.
+        private static byte[] PathBytes(string path)
+        {
+            var encoding = new System.Text.UTF8Encoding(false, true);
+            byte[] bytes = new byte[encoding.GetByteCount(path) + 1];
+            encoding.GetBytes(path, 0, path.Length, bytes, 0);
+            return bytes;
+        }
+    }
+}

@@ -1,0 +1,116 @@
+using System.IO.Pipes;
+using System.Text;
+using Xunit;
+
+namespace ZelComputerItem.Tests;
+
+public class ReadTests
+{
+    [Theory]
+    [MemberData(nameof(ReadCases.Names), MemberType = typeof(ReadCases))]
+    public void EveryReadCaseReadsAsInTheCTests(string name)
+    {
+        ReadCases.Case c = ReadCases.Named(name);
+        List<string> expected = Lines.Of(c.Expected);
+        using var scratch = new Scratch();
+        string path = scratch.File(c.Input);
+        using (var list = ComputerList.Read(path))
+            Assert.Equal(expected, Lines.Of(list));
+        using (var list = ComputerList.FromBytes(c.Input))
+            Assert.Equal(expected, Lines.Of(list));
+        using (var stream = new MemoryStream(c.Input))
+        using (var list = ComputerList.Read(stream))
+            Assert.Equal(expected, Lines.Of(list));
+        using (var image = FlatImage.Read(path))
+            Assert.Equal(expected, Lines.Of(image));
+    }
+
+    [Fact]
+    public void AFileStreamIsReadFromItsPositionAndLeftAtItsEnd()
+    {
+        using var scratch = new Scratch();
+        string path = scratch.File(Lines.Numbered(0, 3));
+        using var file = File.OpenRead(path);
+        file.Position = Lines.Numbered(0, 1).Length;
+        using var list = ComputerList.Read(file);
+        Assert.Equal(["host1", "host2"], list.Select(c => c.Name));
+        Assert.Equal(file.Length, file.Position);
+    }
+
+    [Fact]
+    public async Task APipeIsReadToItsEnd()
+    {
+        byte[] data = Lines.Numbered(0, 3000);
+        using var server = new AnonymousPipeServerStream(PipeDirection.Out);
+        using var client = new AnonymousPipeClientStream(PipeDirection.In, server.ClientSafePipeHandle);
+        // More than a pipe holds: the writer must run while the read copies.
+        var writer = Task.Run(() =>
+        {
+            server.Write(data);
+            server.Dispose();
+        }, TestContext.Current.CancellationToken);
+        using var list = ComputerList.Read(client);
+        await writer;
+        Assert.Equal(3000, list.Count);
+        Assert.Equal("host2999", list[2999].Name);
+        Assert.False(client.CanSeek);
+    }
+
+    [Fact]
+    public void AStreamThatCannotBeReadIsRefused()
+    {
+        using var scratch = new Scratch();
+        using var writeOnly = new FileStream(Path.Combine(scratch.Folder, "w"), FileMode.Create, FileAccess.Write);
+        Assert.Throws<ArgumentException>(() => ComputerList.Read(writeOnly));
+        Assert.Throws<ArgumentNullException>(() => ComputerList.Read((Stream)null!));
+        Assert.Throws<ArgumentNullException>(() => ComputerList.Read((string)null!));
+        Assert.Throws<ArgumentNullException>(() => ComputerList.FromBytes(null!));
+    }
+
+    [Fact]
+    public void NoTemporaryFileIsLeftBehind()
+    {
+        string[] before = Directory.GetFiles(Path.GetTempPath(), "zelcomputeritem-*");
+        using (ComputerList.FromBytes(Lines.Numbered(0, 5))) { }
+        using (var image = FlatImage.Read(new MemoryStream(Lines.Numbered(0, 5))))
+            Assert.Equal(5, image.Count);
+        Assert.Equal(before, Directory.GetFiles(Path.GetTempPath(), "zelcomputeritem-*"));
+    }
+
+    [Fact]
+    public void FilesThatCannotBeReadThrowWhatDotNetThrows()
+    {
+        using var scratch = new Scratch();
+        Assert.Throws<FileNotFoundException>(() => ComputerList.Read(Path.Combine(scratch.Folder, "none.txt")));
+        Assert.Throws<DirectoryNotFoundException>(() => ComputerList.Read(Path.Combine(scratch.Folder, "none", "x.txt")));
+        Assert.Throws<UnauthorizedAccessException>(() => ComputerList.Read(scratch.Folder));
+        Assert.Throws<FileNotFoundException>(() => FlatImage.Read(Path.Combine(scratch.Folder, "none.txt")));
+        Assert.Throws<ArgumentException>(() => ComputerList.Read("a\0b"));
+    }
+
+    [Fact]
+    public void APathWithAnyCharacterOpens()
+    {
+        using var scratch = new Scratch();
+        string path = Path.Combine(scratch.Folder, "Überall ✓ 日本.txt");
+        File.WriteAllBytes(path, "1\ta\n"u8.ToArray());
+        using var list = ComputerList.Read(path);
+        Assert.Equal("a", Assert.Single(list).Name);
+    }
+
+    [Fact]
+    public void AnEncodingDecodesTheStringsAndTheBytesStay()
+    {
+        byte[] data = [.. "10.0.0.1\t"u8, 0xC9, (byte)'t', 0xE9, (byte)'\n'];
+        Encoding latin = CodePagesEncodingProvider.Instance.GetEncoding(1252)!;
+        using var list = ComputerList.FromBytes(data, latin);
+        Computer pc = Assert.Single(list);
+        Assert.Equal("Été", pc.Name);
+        Assert.Equal(new byte[] { 0xC9, (byte)'t', 0xE9 }, pc.NameBytes.ToArray());
+        Assert.Equal(pc, list.Find("Été"));
+        using var utf8 = ComputerList.FromBytes(data);
+        Assert.Equal("\uFFFDt\uFFFD", utf8[0].Name);
+        Assert.Equal(new byte[] { 0xC9, (byte)'t', 0xE9 }, utf8[0].NameBytes.ToArray());
+        Assert.Equal(data, utf8.ToBytes());
+    }
+}
