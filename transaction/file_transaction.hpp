@@ -37,6 +37,7 @@
 // caller gives) and why, and leaves the file as it was.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -66,6 +67,11 @@ private:
     FileFacts open_once();
     FileFacts editable_facts(const OpenFile &file);
     void remove_made_file();
+    std::chrono::steady_clock::time_point deadline_of_wait() const;
+    void pause_until(std::chrono::steady_clock::time_point deadline, const char *what,
+                     std::string_view why) const;
+    void take_slot(std::optional<Registered> &slot, std::chrono::steady_clock::time_point deadline,
+                   const char *what) const;
     [[noreturn]] void fail(Trouble trouble, int code, const char *what, std::string_view why) const;
 
     Options options_;
