@@ -429,12 +429,31 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+namespace detail {
+
+// A path with a NUL inside, which the C library and the system would take
+// for its end and so name another file: EINVAL, before any call.
+inline void refuse_a_nul_in(const std::filesystem::path &file, const char *doing)
+{
+    const std::filesystem::path::string_type &native = file.native();
+    if (native.find(std::filesystem::path::value_type{}) == native.npos)
+        return;
+    const std::string shown = file.string();
+    throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                            std::string(doing) + " " + shown.substr(0, shown.find('\0')) +
+                                "\\0...: the path holds a NUL");
+}
+
+} // namespace detail
+
 /* Opens a list file for reading, in binary mode, as ComputerList::read and
  * flat_image do. Throws std::system_error with errno's reason ("cannot open
- * FILE"), and EISDIR for a folder on every C library (some open one and
- * fail only on reading it, others refuse it with EACCES). */
+ * FILE"), EISDIR for a folder on every C library (some open one and fail
+ * only on reading it, others refuse it with EACCES), and EINVAL for a path
+ * holding a NUL. */
 inline File open_binary(const std::filesystem::path &file)
 {
+    detail::refuse_a_nul_in(file, "cannot open");
     std::error_code no_status;
     if (std::filesystem::is_directory(file, no_status))
         throw std::system_error(std::make_error_code(std::errc::is_a_directory),
@@ -522,7 +541,8 @@ public:
      * with its owner, mode, ACL and extended attributes, synced and renamed
      * over it, after waiting up to 10 s for another edit's lock; a missing
      * file is made. Throws zel::file::Failure (a std::system_error); on any
-     * failure the old file is as it was and no new file is left. Needs
+     * failure the old file is as it was and no new file is left. A path
+     * holding a NUL throws std::system_error EINVAL first. Needs
      * ZelComputerItem::FileTransaction. */
     void write(const std::filesystem::path &path) const;
 
@@ -632,6 +652,7 @@ inline void ComputerView::write(std::FILE *stream) const
 
 inline void ComputerView::write(const std::filesystem::path &path) const
 {
+    detail::refuse_a_nul_in(path, "cannot write");
     std::string bytes;
     for (const Computer &computer : *this) {
         bytes += computer.ip;

@@ -1013,6 +1013,32 @@ TEST_F(CppWriteTest, WriteToAPathReplacesTheFile)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"l.txt", "made.txt"}));
 }
 
+// A NUL in a path, which the C library would take for the path's end:
+// the reads and write(path) refuse it, and "keep" stays as it was.
+TEST_F(CppWriteTest, APathHoldingANulIsRefusedAndTouchesNothing)
+{
+    const TempFolder folder;
+    const std::string old = "10.0.0.1\told\n";
+    put_bytes(folder.path() / "keep", old);
+    const fs::path path = folder.path() / std::string("keep\0.bak", 9);
+    const zel::ComputerList list = zel::ComputerList::read(Stream{"10.0.0.2\tnew\n"});
+    for (const auto &call : std::vector<std::function<void()>>{
+             [&] { zel::ComputerList::read(path); },
+             [&] { zel::flat_image(path); },
+             [&] { zel::open_binary(path); },
+             [&] { list.write(path); }}) {
+        try {
+            call();
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::system_error &failure) {
+            EXPECT_EQ(failure.code(), std::make_error_code(std::errc::invalid_argument))
+                << failure.what();
+        }
+    }
+    EXPECT_EQ(bytes_of(folder.path() / "keep"), old);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"keep"}));
+}
+
 // A write that cannot be done throws and leaves the old file whole and no
 // new file: a file with two links, and (POSIX) one past the file-size
 // limit, in a process of its own, with SIGXFSZ as a shell leaves it.

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace py = pybind11;
 
@@ -70,9 +71,10 @@ std::string all_bytes(std::FILE *stream)
     char block[65536];
     while (bytes.size() <= zel::survey::max_input_bytes) {
         const std::size_t got = std::fread(block, 1, sizeof block, stream);
-        if (got == 0)
-            break;
         bytes.append(block, got);
+        // After a failure, a signal's among them, fread would read again.
+        if (got == 0 || std::ferror(stream))
+            break;
     }
     if (std::ferror(stream))
         throw std::system_error(errno, std::generic_category(), "check");
@@ -213,7 +215,9 @@ void bind_computer_list(py::module_ &m)
              "read-only one or a link to nothing is refused. Any other object gets the\n"
              "bytes through its write method (a binary file, io.BytesIO), called again\n"
              "with the rest while it takes fewer than it is given. OSError, with errno\n"
-             "and filename, when it cannot be, and when the object's write takes none.")
+             "and filename, when it cannot be, and when the object's write takes none\n"
+             "(BlockingIOError, with characters_written, from a raw non-blocking file\n"
+             "that would block).")
         .def("__bytes__",
              [](py::handle self) { return py::bytes(zelpy::file_bytes(list_of(self).view())); },
              "__bytes__(self, /)\n--\n\nbytes(self): the bytes write writes.")
@@ -229,18 +233,31 @@ void bind_computer_list(py::module_ &m)
              "__eq__(self, other, /)\n--\n\n"
              "self == other: another ComputerList with the same computers, byte for byte,\n"
              "in the same order.");
-    // Every text a list holds (read, or taken by add's rule) reads back
-    // from the list file's bytes as it is: they are the state that copy and
-    // pickle keep. pybind11's pickling makes __setstate__ initialize an
-    // instance from __new__, as a constructor; __getstate__ is then bound
-    // again with its docstring.
-    const auto state_of = [](py::handle self) { return py::bytes(zelpy::file_bytes(list_of(self).view())); };
+    // The state that copy and pickle keep is a list file's bytes, read back
+    // by read_bytes: bytes(self), but that a name ending in a CR is followed
+    // by a TAB, a further field the reader ignores. A read list's name may
+    // end so, where a field after it kept the CR, which the line's LF alone
+    // would take for the line end; its line, ended so, is no longer than
+    // the one it was read from. pybind11's pickling makes __setstate__
+    // initialize an instance from __new__, as a constructor; __getstate__
+    // is then bound again with its docstring.
+    const auto state_of = [](py::handle self) {
+        std::string state;
+        for (const zel::Computer &each : list_of(self).view()) {
+            state += each.ip;
+            state += '\t';
+            state += each.name;
+            state += !each.name.empty() && each.name.back() == '\r' ? "\t\n" : "\n";
+        }
+        return py::bytes(state);
+    };
     cls.def(py::pickle(state_of, [](const py::bytes &state) { return read_list_bytes(state, false); }),
             "__setstate__(self, state, /)\n--\n\n"
             "For copy and pickle: the computers of state, a list file's bytes, as read_bytes\n"
             "reads them.");
     cls.attr("__getstate__") = py::cpp_function(state_of, py::name("__getstate__"), py::is_method(cls),
-        "__getstate__(self, /)\n--\n\nFor copy and pickle: the list's file bytes, bytes(self).");
+        "__getstate__(self, /)\n--\n\nFor copy and pickle: the list's file bytes, bytes(self), but that a name\n"
+        "ending in a CR is followed by a TAB, so that the CR is not taken for its line's end.");
     // Every protocol through __new__ and __setstate__: pickle's protocols 0
     // and 1 would otherwise make the instance through object.__new__,
     // which a pybind11 class cannot take.
@@ -250,7 +267,7 @@ void bind_computer_list(py::module_ &m)
                                       py::make_tuple(py::type::handle_of(self)), state_of(self));
             },
             "__reduce__(self, /)\n--\n\n"
-            "For copy and pickle: the class's __new__, then __setstate__ with the file bytes.");
+            "For copy and pickle: the class's __new__, then __setstate__ with __getstate__'s bytes.");
     cls.attr("__hash__") = py::none();
 }
 
@@ -317,7 +334,9 @@ PYBIND11_MODULE(_core, m)
           "Lines the list does not keep as written (longer than MAX_LINE_BYTES, past\n"
           "the MAX_LIST_ITEMS-th computer, holding a NUL), among those read: with\n"
           "strict=True, ListError naming the first, and no list; else one\n"
-          "ListWarning naming the first and how many, and the list the library read.");
+          "ListWarning naming the first and how many, and the list the library read.\n"
+          "Of a source that gave the library more than MAX_FILE_BYTES, only the lines\n"
+          "within them are looked at, and the ListError or ListWarning says so.");
     m.def("read_bytes", &read_list_bytes, py::arg("data"), py::arg("strict") = false,
           "read_bytes(data, strict=False)\n--\n\n"
           "Reads the list file's bytes from a bytes-like object (bytes, bytearray,\n"

@@ -3,6 +3,7 @@
 #include "list_survey.hpp"
 #include "texts.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <utility>
@@ -29,14 +30,22 @@ RecordingStream::~RecordingStream()
 ssize_t RecordingStream::read(void *self, char *buffer, std::size_t size)
 {
     auto &recording = *static_cast<RecordingStream *>(self);
+    // A source that failed, after bytes this call gave, is not read again:
+    // its failure may be a signal's, which ends the read (Ctrl-C).
+    if (std::ferror(recording.source_))
+        return -1;
     const std::size_t got = std::fread(buffer, 1, size, recording.source_);
     if (got == 0 && std::ferror(recording.source_))
         return -1;
+    // Only what a survey reads is kept: the largest file a list keeps whole
+    // and a byte that shows there is more. A huge file is read on, not held.
+    const std::size_t room = kKeptMost - std::min(recording.bytes_.size(), kKeptMost);
     try {
-        recording.bytes_.append(buffer, got);
+        recording.bytes_.append(buffer, std::min(got, room));
     } catch (const std::bad_alloc &) {
         return -1;
     }
+    recording.given_ += got;
     return static_cast<ssize_t>(got);
 }
 
@@ -47,7 +56,7 @@ int RecordingStream::tell(void *self, off64_t *offset, int whence)
         errno = ESPIPE;
         return -1;
     }
-    *offset = static_cast<off64_t>(static_cast<RecordingStream *>(self)->bytes_.size());
+    *offset = static_cast<off64_t>(static_cast<RecordingStream *>(self)->given_);
     return 0;
 }
 
@@ -61,7 +70,8 @@ void RecordingStream::hand_back()
 {
     if (std::exchange(handed_back_, true))
         return;
-    const std::size_t ahead = bytes_.size() - taken().size();
+    const off_t at = ftello(stream_);
+    const std::uintmax_t ahead = at < 0 ? 0 : given_ - static_cast<std::uintmax_t>(at);
     if (ahead > 0)
         fseeko(source_, -static_cast<off_t>(ahead), SEEK_CUR);
 }
@@ -77,10 +87,24 @@ py::object findings_module()
 
 void report_losses(std::string_view bytes, bool strict)
 {
+    // More than the bound: its whole lines are surveyed, as zelcomputers
+    // surveys such a file, and the report says what is left unsurveyed.
+    std::string within;
+    const bool larger = bytes.size() > zel::survey::max_input_bytes;
+    if (larger) {
+        within.assign(bytes);
+        zel::survey::cut_to_bound(within);
+        bytes = within;
+    }
     const zel::survey::Losses losses = zel::survey::losses(bytes);
-    if (!losses.first)
+    if (!losses.first && !larger)
         return;
-    std::string message = zel::survey::at_line(*losses.first);
+    std::string message = losses.first ? zel::survey::at_line(*losses.first) : std::string{};
+    if (larger)
+        message += std::string(message.empty() ? "" : "; ") + "larger than " +
+                   std::to_string(zel::survey::max_input_bytes) +
+                   " bytes, more than a list can keep whole: what is past the last line within "
+                   "them is not surveyed";
     const py::object module = findings_module();
     if (strict) {
         const py::object text = decoded(message);

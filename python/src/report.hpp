@@ -5,6 +5,9 @@
 
 #include <pybind11/pybind11.h>
 
+#include "ZelComputerItem.hpp"
+
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -24,7 +27,9 @@ public:
     ~RecordingStream();
 
     std::FILE *get() const noexcept { return stream_; }
-    // The bytes the reader took: up to its position, not the read-ahead.
+    // The bytes the reader took: up to its position, not the read-ahead;
+    // of a source larger than the largest file a list keeps whole, only
+    // those and one more byte.
     std::string_view taken() const;
     // Moves the source back over what was read ahead of the reader, when
     // it can seek, so that it stands where the reader stopped; done again
@@ -35,8 +40,11 @@ private:
     static ssize_t read(void *self, char *buffer, std::size_t size);
     static int tell(void *self, off64_t *offset, int whence);
 
+    static constexpr std::size_t kKeptMost = zel::max_list_file_bytes + 1;
+
     std::FILE *source_;
     std::string bytes_;
+    std::uintmax_t given_ = 0; // bytes_ holds the first of them
     std::FILE *stream_;
     bool handed_back_ = false;
 };

@@ -46,6 +46,22 @@ bool seekable(py::handle file)
     return py::hasattr(file, "seekable") && file.attr("seekable")().cast<bool>();
 }
 
+// Drops a seekable object's read-ahead buffer, which a seek from the end
+// does and a seek within the buffer would not, beside a descriptor moved by
+// us. False, the object as it was, for a file that cannot seek from its
+// end (/proc's): its buffer stays, and only its read() gives those bytes.
+bool dropped_read_ahead(py::handle file)
+{
+    try {
+        file.attr("seek")(0, 2);
+        return true;
+    } catch (py::error_already_set &failure) {
+        if (!failure.matches(PyExc_OSError))
+            throw;
+    }
+    return false;
+}
+
 // A descriptor that can be read: one open for writing only is refused as
 // read(2) would refuse it.
 void require_readable(int descriptor, py::handle name)
@@ -123,7 +139,16 @@ void Source::open_object(py::handle file)
     seekable_ = seekable(file);
     const int descriptor = descriptor_of(file);
     const bool raw = py::isinstance(file, io().attr("RawIOBase"));
-    if (descriptor < 0 || (!seekable_ && !raw)) {
+    bool through_descriptor = descriptor >= 0 && (seekable_ || raw);
+    std::uintmax_t start = 0;
+    if (through_descriptor) {
+        require_readable(descriptor, name_);
+        if (seekable_) {
+            start = file.attr("tell")().cast<std::uintmax_t>();
+            through_descriptor = dropped_read_ahead(file);
+        }
+    }
+    if (!through_descriptor) {
         // No descriptor, or one behind a buffer that cannot be dropped.
         if (!py::hasattr(file, "read"))
             throw py::type_error("a path or a binary file object is read; "
@@ -131,13 +156,8 @@ void Source::open_object(py::handle file)
         guard_ = std::make_unique<GuardedStream>(file_, seekable_);
         return;
     }
-    require_readable(descriptor, name_);
     stream_ = stream_on(descriptor, name_);
     if (seekable_) {
-        const auto start = file.attr("tell")().cast<std::uintmax_t>();
-        // A seek from the end drops the object's read-ahead buffer, which a
-        // seek within it would keep, beside a descriptor moved by us.
-        file.attr("seek")(0, 2);
         if (fseeko(stream_.get(), static_cast<off_t>(start), SEEK_SET) != 0) {
             const int code = errno;
             file.attr("seek")(start);
@@ -192,14 +212,23 @@ std::string file_bytes(const zel::ComputerView &computers)
 // A writer may take part of what it is given (a raw file, a pipe, a
 // socket): it is given the rest until it has taken all. One that takes
 // nothing would be given the same bytes for ever. A count it does not give
-// (a write method that returns None) means it took them all.
+// (a write method that returns None) means it took them all, but from a
+// raw file, whose None says it took nothing and would block: that is
+// BlockingIOError, as a buffered file raises it.
 void write_all_to(py::handle writer, const std::string &bytes)
 {
     const py::object view = py::memoryview(py::bytes(bytes));
     const py::object write = writer.attr("write");
+    const bool raw = py::isinstance(writer, io().attr("RawIOBase"));
     for (std::size_t done = 0; done < bytes.size();) {
         const py::object taken = write(view[py::slice(static_cast<py::ssize_t>(done),
                                                       static_cast<py::ssize_t>(bytes.size()), 1)]);
+        if (taken.is_none() && raw) {
+            const py::object failure = py::reinterpret_borrow<py::object>(PyExc_BlockingIOError)(
+                EAGAIN, "write could not complete without blocking", done);
+            PyErr_SetObject(PyExc_BlockingIOError, failure.ptr());
+            throw py::error_already_set();
+        }
         if (taken.is_none())
             return;
         const auto count = taken.cast<py::ssize_t>();

@@ -29,10 +29,11 @@ std::filesystem::path path_of(py::handle source);
 // path's, or a file object's descriptor) is read as it is; anything else
 // through a GuardedStream: a descriptor that is not a regular file, and a
 // file object whose descriptor cannot serve (none, or a buffered object
-// that cannot seek, whose read-ahead bytes only its read() gives), which
-// is read through read(). A seekable object's read-ahead buffer is dropped
-// first, and hand_back moves the object to where the library stopped; one
-// that cannot seek is left where its last read ended.
+// that cannot seek, or not from its end, whose read-ahead bytes only its
+// read() gives), which is read through read(). A seekable object's
+// read-ahead buffer is dropped first, and hand_back moves the object to
+// where the library stopped; one that cannot seek is left where its last
+// read ended.
 class Source {
 public:
     explicit Source(py::handle source);

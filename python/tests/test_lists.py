@@ -72,13 +72,15 @@ def test_lists_compare_by_contents_and_have_no_hash():
     ids=["copy", "deepcopy", "pickle", "pickle-0"],
 )
 def test_copies_hold_the_same_computers_and_are_their_own(clone):
-    # Duplicate IP addresses, which add would rename, and a CR inside a name.
-    computers = zel.read_bytes(SAMPLE + b"10.0.0.5\tthird\n1\ta\rb\n")
+    # Duplicate IP addresses, which add would rename, a CR inside a name, and
+    # one ending a name that a further field followed, which a line end
+    # right after the name would take for its own.
+    computers = zel.read_bytes(SAMPLE + b"10.0.0.5\tthird\n1\ta\rb\n2\tb\r\tmore\n")
     made = clone(computers)
     assert made == computers and made is not computers
     assert bytes(made) == bytes(computers)
     made.add("10.0.0.9", "new")
-    assert len(computers) == 6 and len(made) == 7
+    assert len(computers) == 7 and len(made) == 8
 
 
 @pytest.mark.parametrize("kind", [zel.ComputerList, zel.FlatImage])
@@ -268,6 +270,33 @@ def test_write_to_a_writer_that_takes_nothing_raises_oserror():
     with pytest.raises(OSError, match="took none"):
         computers.write(writer)
     assert writer.calls == 1
+
+
+class _WouldBlock(io.RawIOBase):
+    """A raw non-blocking file: it takes `most` bytes, then would block,
+    which its write tells by returning None."""
+
+    def __init__(self, most):
+        self.most, self.got = most, b""
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        if not self.most:
+            return None
+        taken = bytes(data[: self.most])
+        self.got, self.most = self.got + taken, self.most - len(taken)
+        return len(taken)
+
+
+@pytest.mark.parametrize("most", [0, 5])
+def test_write_to_a_raw_writer_that_would_block_raises_blocking_io_error(most):
+    computers = zel.read_bytes(SAMPLE)
+    writer = _WouldBlock(most)
+    with pytest.raises(BlockingIOError) as failure:
+        computers.write(writer)
+    assert failure.value.characters_written == most and writer.got == bytes(computers)[:most]
 
 
 @pytest.mark.parametrize("path", ["keep\0.bak", b"keep\0.bak", "KEEP/keep\0"])

@@ -171,23 +171,50 @@ def test_a_file_of_the_largest_size_is_read_whole(list_file):
         zel.read(io.BytesIO(data + b"\n"))
 
 
+@pytest.mark.skipif(sys.platform != "linux", reason="peak memory as Linux counts it")
+def test_a_huge_regular_file_is_read_in_bounded_memory(tmp_path):
+    # 512 MiB of a hole, no computer in it: every byte is read, and what
+    # the survey is given stays within the largest file a list keeps whole,
+    # which the warning says.
+    huge = tmp_path / "huge.txt"
+    with open(huge, "wb") as f:
+        f.truncate(512 << 20)
+    script = textwrap.dedent(f"""
+        import resource, warnings, zelcomputeritem
+        with warnings.catch_warnings(record=True) as warned:
+            warnings.simplefilter("always")
+            assert len(zelcomputeritem.read({str(huge)!r})) == 0
+        print(len(warned), str(warned[0].message))
+        print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, timeout=120, text=True)
+    assert done.returncode == 0, done.stderr
+    said, peak_kib = done.stdout.splitlines()
+    assert said.startswith("1 ") and f"larger than {zel.MAX_FILE_BYTES} bytes" in said
+    assert int(peak_kib) < 256 << 10
+
+
+@pytest.mark.parametrize("call", ["read", "check"])
+@pytest.mark.parametrize("written", [b"", b"1\ta\n"], ids=["nothing", "a-line"])
 @pytest.mark.parametrize("source", ["fifo", "pipe"])
-def test_ctrl_c_ends_a_read_that_waits_forever(source, tmp_path):
-    # A pipe whose writer never writes nor closes: the read waits until
-    # SIGINT, whose KeyboardInterrupt ends it.
+def test_ctrl_c_ends_a_read_that_waits_forever(source, written, call, tmp_path):
+    # A pipe whose writer writes nothing more and never closes: the read
+    # waits until SIGINT, whose KeyboardInterrupt ends it, a line read
+    # before or not.
     script = textwrap.dedent(f"""
         import os, sys, zelcomputeritem
         fifo = {str(tmp_path / "fifo")!r}
         if {source!r} == "fifo":
             os.mkfifo(fifo)
-            writer = os.open(fifo, os.O_RDWR)  # a writer that never writes
+            w = os.open(fifo, os.O_RDWR)  # a writer that never closes
             source = fifo
         else:
             r, w = os.pipe()
             source = open(r, "rb")
+        os.write(w, {written!r})
         print("reading", flush=True)
         try:
-            zelcomputeritem.read(source)
+            zelcomputeritem.{call}(source)
         except KeyboardInterrupt:
             print("interrupted")
     """)
@@ -217,6 +244,20 @@ def test_folder(read, tmp_path):
         read(str(tmp_path))
     assert failure.value.errno == errno.EISDIR
     assert failure.value.filename == str(tmp_path)
+
+
+PROC_STATUS = pathlib.Path("/proc/self/status")
+
+
+@pytest.mark.skipif(not PROC_STATUS.exists(), reason="no /proc")
+@pytest.mark.parametrize("read", [zel.read, zel.flat_image])
+def test_a_proc_file_object_that_cannot_seek_from_its_end(read):
+    # A regular file that says it is empty and cannot seek from its end,
+    # whose lines ("Name:<TAB>python3") the object's read() gives.
+    with open(PROC_STATUS, "rb") as f:
+        assert f.readline().startswith(b"Name:\t")
+        computers = read(f)
+        assert computers[0].ip == "Umask:" and len(computers) > 10
 
 
 @pytest.mark.parametrize("read", [zel.read, zel.flat_image])

@@ -50,7 +50,9 @@ What a read does not keep. A line longer than MAX_LINE_BYTES, one past the
 MAX_LIST_ITEMS-th computer and one holding a NUL are not kept as written:
 read, read_bytes and flat_image then issue one ListWarning naming the first
 such line and how many there were, or, with strict=True, raise ListError
-(a ValueError) naming it and return nothing. check(path_or_file) gives
+(a ValueError) naming it and return nothing; of a source larger than
+MAX_FILE_BYTES, only the lines within them are looked at, which the
+warning or error says. check(path_or_file) gives
 every Finding that `zelcomputers check` gives, from the same code: lines
 skipped, cut, split, shadowed or dropped, and what may mislead.
 
