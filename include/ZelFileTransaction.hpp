@@ -12,8 +12,10 @@
  * attributes and mode, written, synced, checked (the name still leads to
  * the file locked, unchanged, and the path to the folder), renamed over
  * the old one, the folder synced, and the name checked to lead to the very
- * file written. On any failure the old file is as it was and no new file
- * is left. Only a regular file of one link that may be written is
+ * file written. A new file is made only once a stop can find it: while
+ * other threads' transactions hold every place for one, it waits (up to
+ * wait_seconds too). On any failure the old file is as it was and no new
+ * file is left. Only a regular file of one link that may be written is
  * replaced.
  *
  * Compiled code, not header-only: link the static library
@@ -39,7 +41,9 @@ enum class Trouble {
     system,      /* the system's error: code() is errno's (Windows: GetLastError's) */
     not_regular, /* a folder, FIFO, device or socket: invalid_argument */
     refused,     /* several hard links, read-only, a link to nothing: operation_not_permitted */
-    locked,      /* another edit held the lock past wait_seconds: resource_unavailable_try_again */
+    locked,      /* another edit held the lock past wait_seconds, or the process made more new
+                    files at once than a stop can remove (16) for as long:
+                    resource_unavailable_try_again */
     changed,     /* changed during the transaction: resource_unavailable_try_again */
 };
 
@@ -66,6 +70,10 @@ struct Options {
     /* For a lock held too long: who holds it, and where the wait is set. */
     std::string lock_holder = "another program";
     std::string wait_hint;
+    /* Asked between tries of the lock while waiting for it: true ends the
+     * wait (a Failure of the system's interrupted call, EINTR), so that a
+     * program's own Ctrl-C handler is not kept waiting. */
+    bool (*interrupted)() = nullptr;
 };
 
 /* Replaces path's file with bytes (a missing one is made); throws Failure. */

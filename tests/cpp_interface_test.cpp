@@ -24,6 +24,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+
+#include <thread>
+#endif
 #endif
 
 namespace zeltest {
@@ -1084,6 +1089,43 @@ TEST_F(CppWriteTest, AFailedWriteToAPathLeavesTheOldFileAndNoNewOne)
     EXPECT_EQ(limited.names(), (std::vector<std::string>{"l.txt"}));
 #endif
 }
+
+#ifdef __linux__
+// Writes from several threads at once, each of its own file: each new file
+// gets its own old one's extended attributes, with nothing shared between
+// the copies (the thread sanitizer's build sees any).
+TEST_F(CppWriteTest, WritesFromSeveralThreadsKeepEachFilesOwnAttributes)
+{
+    const Stream stream{"10.0.0.1\tone\n"};
+    const zel::ComputerList list = zel::ComputerList::read(stream);
+    const TempFolder folder;
+    constexpr int writers = 4;
+    std::vector<fs::path> files;
+    for (int i = 0; i < writers; ++i) {
+        files.push_back(folder.path() / ("l" + std::to_string(i) + ".txt"));
+        put_bytes(files.back(), "10.0.0.9\told\n");
+        const std::string value = "writer " + std::to_string(i);
+        if (setxattr(files.back().c_str(), "user.origin", value.data(), value.size(), 0) != 0)
+            GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+    }
+    std::vector<std::thread> threads;
+    for (const fs::path &file : files)
+        threads.emplace_back([&list, file] {
+            for (int round = 0; round < 20; ++round)
+                list.write(file);
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int i = 0; i < writers; ++i) {
+        char value[64] = {};
+        const ssize_t size = getxattr(files[i].c_str(), "user.origin", value, sizeof value - 1);
+        EXPECT_EQ(std::string(value, size > 0 ? static_cast<std::size_t>(size) : 0),
+                  "writer " + std::to_string(i));
+        EXPECT_EQ(bytes_of(files[i]), "10.0.0.1\tone\n");
+    }
+    EXPECT_EQ(folder.names().size(), static_cast<std::size_t>(writers)) << "no new file left";
+}
+#endif
 
 // Both texts, byte for byte: case and every byte count.
 TEST(CppComputer, EqualIsBothTextsByteForByte)

@@ -56,7 +56,7 @@ struct HandlersLock {
 };
 } // namespace
 
-Registered::Registered(const Place &place, const fs::path &name)
+Registered::Registered()
 {
     for (int i = 0; i < registered_slots; ++i) {
         bool free = false;
@@ -75,6 +75,12 @@ Registered::Registered(const Place &place, const fs::path &name)
             install_stop_handlers();
         }
     }
+}
+
+void Registered::name(const Place &place, const fs::path &name)
+{
+    if (slot_ < 0)
+        return;
     Slot &slot = slots[slot_];
     slot.storage = name;
     slot.folder.store(place.folder.native());

@@ -179,14 +179,18 @@ int sync_folder(const Place &place);
 // so a shell sees the signal's status; a signal the program handles goes
 // to its handler (the program goes on, and each transaction removes its
 // files as it unwinds), and one it ignores stays ignored. Up to 16 files
-// at once are registered; more are removed as the transaction unwinds.
+// at once are registered: a transaction takes a slot before it makes a
+// file (waiting while every one is taken), and names the file in it once
+// it is made.
 class Registered {
 public:
-    // name as remove_file takes it, in place's folder.
-    Registered(const Place &place, const std::filesystem::path &name);
+    Registered(); // takes a free slot, if there is one
     ~Registered() { forget(); }
     Registered(const Registered &) = delete;
     Registered &operator=(const Registered &) = delete;
+    bool held() const { return slot_ >= 0; } // false: every slot was taken
+    // name as remove_file takes it, in place's folder.
+    void name(const Place &place, const std::filesystem::path &name);
     void forget();
 
 private:

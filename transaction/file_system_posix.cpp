@@ -161,10 +161,13 @@ int resolve(const fs::path &path, Place &place)
 }
 
 #ifdef ZEL_FILE_LIBACL
-// libattr's errors: the first one's errno, the messages left out.
+// libattr's errors: the first one's errno, the messages left out; and
+// the files copied between, for worth_copying (each copy its own, so
+// copies on several threads at once stay apart).
 struct QuietErrors {
     error_context context{};
     int first = 0;
+    int from = -1, to = -1;
     QuietErrors() { context.error = keep_first; }
     static void keep_first(error_context *context, const char *, ...)
     {
@@ -179,17 +182,16 @@ struct QuietErrors {
 // the ACLs, which perm_copy_fd copies), and of the security labels only
 // those the new file does not have already (a label the system gave it
 // anyway need not be set, which another user than root may not do).
-int copy_from = -1, copy_to = -1;
-
 int worth_copying(const char *name, error_context *context)
 {
     if (!attr_copy_check_permissions(name, context))
         return 0;
     if (std::strncmp(name, "security.", 9) != 0)
         return 1;
+    const auto *files = reinterpret_cast<const QuietErrors *>(context);
     std::vector<char> value(65536), present(65536);
-    const ssize_t size = fgetxattr(copy_from, name, value.data(), value.size());
-    const ssize_t had = fgetxattr(copy_to, name, present.data(), present.size());
+    const ssize_t size = fgetxattr(files->from, name, value.data(), value.size());
+    const ssize_t had = fgetxattr(files->to, name, present.data(), present.size());
     return size < 0 || had != size ||
            std::memcmp(value.data(), present.data(), static_cast<std::size_t>(size)) != 0;
 }
@@ -200,13 +202,11 @@ int worth_copying(const char *name, error_context *context)
 int copy_permissions(int from, int to)
 {
     QuietErrors errors;
+    errors.from = from;
+    errors.to = to;
     if (perm_copy_fd(nullptr, from, nullptr, to, &errors.context) != 0)
         return errors.first != 0 ? errors.first : errno;
-    copy_from = from;
-    copy_to = to;
-    const int copied = attr_copy_fd(nullptr, from, nullptr, to, worth_copying, &errors.context);
-    copy_from = copy_to = -1;
-    if (copied != 0)
+    if (attr_copy_fd(nullptr, from, nullptr, to, worth_copying, &errors.context) != 0)
         return errors.first != 0 ? errors.first : errno;
     return 0;
 }

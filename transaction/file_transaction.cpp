@@ -20,6 +20,12 @@ std::string in_quotes(std::string_view text)
     return quoted;
 }
 
+#ifdef _WIN32
+constexpr int interrupted_call = 995; // ERROR_OPERATION_ABORTED
+#else
+constexpr int interrupted_call = EINTR;
+#endif
+
 constexpr const char *changed_while_opened = "it changed while it was opened; nothing written";
 
 // What makes a file one a transaction does not replace, before it is
@@ -88,6 +94,41 @@ struct NewFile {
 };
 
 } // namespace
+
+std::chrono::steady_clock::time_point FileTransaction::deadline_of_wait() const
+{
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(options_.wait_seconds));
+}
+
+// A moment's wait for what another holds, while there is time left: past
+// the deadline, or when the caller says it is interrupted, the failure.
+void FileTransaction::pause_until(std::chrono::steady_clock::time_point deadline, const char *what,
+                                  std::string_view why) const
+{
+    if (std::chrono::steady_clock::now() >= deadline)
+        fail(Trouble::locked, 0, what, why);
+    pause_briefly();
+    if (options_.interrupted != nullptr && options_.interrupted())
+        fail(Trouble::system, interrupted_call, what, system_reason(interrupted_call) + "; nothing written");
+}
+
+// A slot for a file about to be made, so that a stop can remove it: while
+// other transactions of the process hold every one, a wait for one.
+void FileTransaction::take_slot(std::optional<Registered> &slot,
+                                std::chrono::steady_clock::time_point deadline, const char *what) const
+{
+    for (;;) {
+        if (slot.emplace().held())
+            return;
+        slot.reset();
+        pause_until(deadline, what,
+                    "more files are being made in this process at once than a stop can remove (" +
+                        std::to_string(registered_slots) + "; waited " + seconds(options_.wait_seconds) +
+                        " s); nothing written");
+    }
+}
 
 void FileTransaction::fail(Trouble trouble, int code, const char *what, std::string_view why) const
 {
@@ -181,25 +222,35 @@ void FileTransaction::open_and_lock()
         fail(Trouble::system, error, is_missing(error) && options_.create ? "create" : "open",
              reason_for(error));
     }
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(options_.wait_seconds));
+    const auto deadline = deadline_of_wait();
     auto wait_for = [&](auto take) {
         for (bool taken = false;;) {
             if (const int error = take(taken))
                 fail(Trouble::system, error, "lock", system_reason(error));
             if (taken)
                 return;
-            if (std::chrono::steady_clock::now() >= deadline)
-                fail(Trouble::locked, 0, "edit",
-                     options_.lock_holder + " is editing it (waited " + seconds(options_.wait_seconds) +
-                         " s" + options_.wait_hint + "); nothing written");
-            pause_briefly();
+            pause_until(deadline, "edit",
+                        options_.lock_holder + " is editing it (waited " + seconds(options_.wait_seconds) +
+                            " s" + options_.wait_hint + "); nothing written");
         }
     };
     for (;;) {
         wait_for([&](bool &taken) { return lock_.take_place(place_, taken); });
-        const FileFacts opened = open_once();
+        FileFacts opened;
+        // A file made here is registered before a stop can leave it
+        // behind (its slot taken first), and only while this edit holds
+        // it: one that another edit locked first is that edit's to replace.
+        if (options_.create)
+            take_slot(made_registered_, deadline, "create");
+        {
+            HoldStops hold;
+            opened = open_once();
+            bool taken = false;
+            if (created_ && lock_.take_file(file_, taken) == 0 && taken)
+                made_registered_->name(place_, place_.name);
+            else
+                made_registered_.reset();
+        }
         wait_for([&](bool &taken) { return lock_.take_file(file_, taken); });
         // The transaction waited for may have renamed a new file over the
         // one opened: then the lock is on a file that is no longer there.
@@ -208,10 +259,9 @@ void FileTransaction::open_and_lock()
         FileFacts now;
         if (facts_of(place_, now) == 0 && same_file(now, opened)) {
             facts_ = editable_facts(file_);
-            if (created_)
-                made_registered_.emplace(place_, place_.name);
             return;
         }
+        made_registered_.reset();
         lock_.release();
         file_.close();
     }
@@ -232,11 +282,12 @@ void FileTransaction::commit(std::string_view bytes)
     };
     NewFile scratch{place_, {}, {}, {}};
     int error;
+    take_slot(scratch.registered, deadline_of_wait(), "write");
     {
         HoldStops hold;
         error = make_scratch(place_, scratch.file, scratch.name);
         if (error == 0)
-            scratch.registered.emplace(place_, scratch.name);
+            scratch.registered->name(place_, scratch.name);
     }
     if (error != 0)
         cannot_write(Trouble::system, error, "cannot make a file in its folder: " + system_reason(error));

@@ -10,9 +10,11 @@
 //      folder that holds each, the name in the last folder; from here on
 //      every step goes through that folder and the file opened, never
 //      through the path again
-//      lock (waiting up to wait_seconds), open the file or create it,
+//      lock (waiting up to wait_seconds, unless interrupted() ends the
+//      wait), open the file or create it,
 //      refuse what is not a regular file of one link that may be written;
-//      a file created here is registered for removal
+//      a file created here is registered for removal as it is made (once
+//      its lock is taken: one another edit locked first is that edit's)
 //            |
 //            v           (any failure: Failure, nothing changed)
 //      [open]  -- read() gives its bytes --
@@ -35,6 +37,7 @@
 // caller gives) and why, and leaves the file as it was.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -64,6 +67,11 @@ private:
     FileFacts open_once();
     FileFacts editable_facts(const OpenFile &file);
     void remove_made_file();
+    std::chrono::steady_clock::time_point deadline_of_wait() const;
+    void pause_until(std::chrono::steady_clock::time_point deadline, const char *what,
+                     std::string_view why) const;
+    void take_slot(std::optional<Registered> &slot, std::chrono::steady_clock::time_point deadline,
+                   const char *what) const;
     [[noreturn]] void fail(Trouble trouble, int code, const char *what, std::string_view why) const;
 
     Options options_;

@@ -280,6 +280,15 @@ void write_to(const zel::ComputerView &computers, py::handle target)
     options.label = path.string();
     options.wait_seconds = replace_wait_seconds;
     options.lock_holder = "another edit";
+    // Ctrl-C while waiting for the lock: the program's handler runs (on
+    // the main thread) and, when it raises, ends the wait with its
+    // exception.
+    options.interrupted = [] {
+        const PyGILState_STATE state = PyGILState_Ensure();
+        const bool raised = PyErr_CheckSignals() != 0;
+        PyGILState_Release(state);
+        return raised;
+    };
     std::optional<zel::file::Failure> failed;
     {
         py::gil_scoped_release unlocked;
@@ -291,6 +300,8 @@ void write_to(const zel::ComputerView &computers, py::handle target)
     }
     if (!failed)
         return;
+    if (PyErr_Occurred() != nullptr)
+        throw py::error_already_set();
     if (failed->trouble == zel::file::Trouble::not_regular) {
         write_in_place(path, bytes, target);
         return;

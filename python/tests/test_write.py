@@ -102,3 +102,73 @@ def test_write_into_a_fifo_writes_it_as_it_is(tmp_path):
     finally:
         os.close(reader)
     assert stat.S_ISFIFO(os.stat(fifo).st_mode)
+
+
+# Ctrl-C while write waits for another edit's lock ends the wait at once
+# with the program's own handler's exception, the file as it was.
+def test_ctrl_c_ends_a_wait_for_the_lock(tmp_path):
+    path = tmp_path / "l.txt"
+    path.write_bytes(OLD)
+    holder = subprocess.Popen(
+        [sys.executable, "-c", textwrap.dedent(
+            f"""
+            import fcntl, os, sys, time
+            fd = os.open({str(path)!r}, os.O_RDWR)
+            fcntl.lockf(fd, fcntl.LOCK_EX)
+            print("held", flush=True)
+            sys.stdin.read()
+            """)],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        assert holder.stdout.readline() == "held\n"
+        script = textwrap.dedent(
+            f"""
+            import os, signal, threading, time, zelcomputeritem as zel
+            class Stopped(Exception):
+                pass
+            def stop(number, frame):
+                raise Stopped
+            signal.signal(signal.SIGINT, stop)
+            threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
+            began = time.monotonic()
+            try:
+                zel.read_bytes({NEW!r}).write({str(path)!r})
+            except Stopped:
+                print("stopped", time.monotonic() - began < 5)
+            """
+        )
+        done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                              timeout=30)
+    finally:
+        holder.communicate("")
+    assert (done.stdout, done.stderr) == ("stopped True\n", "")
+    assert path.read_bytes() == OLD
+    assert scratch_files(tmp_path) == []
+
+
+# More new files at once than a stop has room to name (threads each making
+# a list, every one held in its fsync by the call shim): a stop still
+# leaves none of them.
+def test_a_stop_removes_the_new_files_of_many_writing_threads(tmp_path):
+    shim = os.environ.get("ZEL_CALL_SHIM")
+    if not shim:
+        pytest.skip("no call shim in this build")
+    script = textwrap.dedent(
+        f"""
+        import os, signal, threading, time, zelcomputeritem as zel
+        listed = zel.read_bytes({NEW!r})
+        for i in range(12):
+            threading.Thread(target=listed.write, args=(os.path.join({str(tmp_path)!r}, f"l{{i}}.txt"),),
+                             daemon=True).start()
+        began = time.monotonic()
+        while len(os.listdir({str(tmp_path)!r})) < 16 and time.monotonic() - began < 10:
+            time.sleep(0.05)
+        time.sleep(0.2)
+        os.kill(os.getpid(), signal.SIGTERM)
+        """
+    )
+    environment = dict(os.environ, LD_PRELOAD=shim, ZEL_FAIL="stall-fsync", ZEL_STALL_SECONDS="30")
+    done = subprocess.run([sys.executable, "-c", script], env=environment, capture_output=True,
+                          text=True, timeout=60)
+    assert done.returncode == -15, done.stderr
+    assert os.listdir(tmp_path) == []
