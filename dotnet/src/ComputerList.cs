@@ -292,25 +292,25 @@ namespace ZelComputerItem
             stream.Flush();
         }
 
-        /// <summary>Replaces a file with the list, at once: the list is written to
-        /// a new file in the same folder, flushed to the disk, then renamed over
-        /// <paramref name="path"/>. A reader sees the old file or the new one,
-        /// never a part; a failure leaves the old file as it was and removes the
-        /// new one.</summary>
-        /// <remarks>The new file is one this process creates: it does not keep
-        /// the old file's owner, group or ACL (nor its permission bits, but on
-        /// Linux with the .NET 8 or later build, which keeps those). A symbolic
-        /// link at <paramref name="path"/> is replaced, not followed. Two
-        /// processes writing the same file at once: the last rename wins.</remarks>
+        /// <summary>Replaces a file with the list, at once, through the file
+        /// transaction the C++ interface's write(path) and the zelcomputers tool
+        /// use: the file is locked, the list written to a new file beside it
+        /// that gets the old one's owner, group, ACL and mode, flushed to the
+        /// disk and renamed over <paramref name="path"/>. A reader sees the old
+        /// file or the new one, never a part; a failure leaves the old file as
+        /// it was and no new one. A missing file is made.</summary>
         /// <exception cref="ArgumentNullException"><paramref name="path"/> is null</exception>
-        /// <exception cref="UnauthorizedAccessException">no permission on the folder, or the path is a folder</exception>
+        /// <exception cref="ArgumentException">an empty path, or one holding a NUL</exception>
+        /// <exception cref="UnauthorizedAccessException">no permission, or the path is not a regular file of one link</exception>
         /// <exception cref="DirectoryNotFoundException">no such folder</exception>
-        /// <exception cref="IOException">the new file cannot be written or renamed (a full disk)</exception>
+        /// <exception cref="IOException">the new file cannot be written or renamed (a full disk),
+        /// another edit held the lock, or the file changed meanwhile</exception>
         public void Write(string path)
         {
             if (path is null)
                 throw new ArgumentNullException(nameof(path));
-            ListFile.Replace(path, ToBytes());
+            using var lease = Lease();
+            ListFile.Replace((IntPtr)lease.List, path);
         }
 
         /// <summary>The computers in order. Editing the list while enumerating

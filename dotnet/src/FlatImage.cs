@@ -26,18 +26,10 @@ namespace ZelComputerItem
 
         /// <summary>A capacity with which ZelText2BinComputerList always succeeds on
         /// a stream of at most <paramref name="fileSize"/> bytes, for this process's
-        /// pointer width: ZEL_FLAT_IMAGE_BOUND (its comment in ZelComputerItem.h
-        /// gives the reasoning). A negative size counts as the largest.</summary>
-        public static int Bound(long fileSize)
-        {
-            long line = ListRules.MaxLineBytes, mostItems = ListRules.MaxListItems;
-            long pointer = IntPtr.Size;
-            long bytes = fileSize < 0 || fileSize / line >= mostItems ? line * mostItems : fileSize;
-            long items = Math.Min((bytes + 1) / 4, mostItems);
-            long texts = bytes + (bytes + line - 3) / line;
-            long records = 2 * pointer * items;
-            return (int)(sizeof(NativeList) + pointer * (1 + 3 * items) + Math.Max(records, texts));
-        }
+        /// pointer width: the C++ header's flat_image_bound, ZEL_FLAT_IMAGE_BOUND
+        /// (its comment in ZelComputerItem.h gives the reasoning). A negative
+        /// size counts as the largest.</summary>
+        public static int Bound(long fileSize) => (int)Native.FlatImageBound(fileSize);
 
         /// <summary>Lays a list file out as an image, sized from its length.</summary>
         /// <param name="path">the file's path</param>

@@ -35,50 +35,49 @@ namespace ZelComputerItem
             return bytes;
         }
 
-        /// <summary>Writes bytes to a new file beside path, flushed to the disk,
-        /// and renames it over path; removes the new file on any failure.</summary>
-        internal static void Replace(string path, byte[] bytes)
+        /// <summary>Replaces path's file with the list through the file
+        /// transaction (the C++ interface's write(path)): the old file's owner,
+        /// group, ACL and mode kept, the old file as it was on any failure.</summary>
+        internal static void Replace(IntPtr list, string path)
         {
             if (path.Length == 0 || path.IndexOf('\0') >= 0)
                 throw new ArgumentException("an empty path, or one holding a NUL", nameof(path));
-            string target = Path.GetFullPath(path);
-            if (Directory.Exists(target))
-                throw new UnauthorizedAccessException($"cannot write {path}: it is a folder");
-            string folder = Path.GetDirectoryName(target) ?? ".";
-            string temporary = Path.Combine(folder,
-                "." + Path.GetFileName(target) + "." + Guid.NewGuid().ToString("N").Substring(0, 12) + ".tmp");
-            try
+            int failed = Native.WriteList(list, path, out int code, out string message);
+            if (failed != 0)
+                throw OfFailedWrite(failed, code, message);
+        }
+
+        // zel::file::Trouble, one more than its value: system, not_regular,
+        // refused, locked, changed.
+        private const int System = 1, NotRegular = 2, Refused = 3;
+
+        private static Exception OfFailedWrite(int failed, int code, string message)
+        {
+            if (failed == NotRegular || failed == Refused)
+                return new UnauthorizedAccessException(message);
+            if (failed != System)
+                return new IOException(message);
+            if (Native.OnWindows)
             {
-                // CreateNew: never another's file of that name.
-                using (var file = new FileStream(temporary, FileMode.CreateNew, FileAccess.Write, FileShare.None))
+                switch (code)
                 {
-                    file.Write(bytes, 0, bytes.Length);
-                    file.Flush(flushToDisk: true);
+                    case 2: // ERROR_FILE_NOT_FOUND: a folder on the path
+                    case 3: return new DirectoryNotFoundException(message);
+                    case 5: return new UnauthorizedAccessException(message);
+                    default: return new IOException(message, code);
                 }
-#if NET8_0_OR_GREATER
-                if (!OperatingSystem.IsWindows() && File.Exists(target))
-                    File.SetUnixFileMode(temporary, File.GetUnixFileMode(target));
-                File.Move(temporary, target, overwrite: true);
-#else
-                if (File.Exists(target))
-                    File.Replace(temporary, target, null);
-                else
-                    File.Move(temporary, target);
-#endif
             }
-            catch
+            switch (code)
             {
-                try
-                {
-                    File.Delete(temporary);
-                }
-                catch (IOException)
-                {
-                }
-                catch (UnauthorizedAccessException)
-                {
-                }
-                throw;
+                case 2: // ENOENT: the file is made when missing, so a folder is
+                case 20: // ENOTDIR
+                    return new DirectoryNotFoundException(message);
+                case 1: // EPERM
+                case 13: // EACCES
+                case 30: // EROFS
+                    return new UnauthorizedAccessException(message);
+                default:
+                    return new IOException(message, code);
             }
         }
     }

@@ -1,5 +1,5 @@
-// Every call into native code: the library's twelve functions, the two
-// ZelCommon services the empty list needs, the thread's last-error code and
+// Every call into native code: the library's twelve functions, the .NET
+// face's companion module (the C++ header's rules), the two ZelCommon services the empty list needs, the thread's last-error code and
 // the C runtime's FILE*. Nothing outside this file declares an import.
 using System;
 using System.IO;
@@ -94,6 +94,42 @@ namespace ZelComputerItem
 
         [DllImport(Library, CallingConvention = C, EntryPoint = "ZelRemoveComputerItem2")]
         internal static extern int RemoveComputerItem2(IntPtr list, byte* text);
+
+        // The companion module: the C++ header's rules and its write(path),
+        // compiled, beside the library (ZelComputerItemNet.dll,
+        // libZelComputerItemNet.so).
+        private const string Rules = "ZelComputerItemNet";
+
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetCheckComputer")]
+        internal static extern int CheckComputer(byte* ip, int ipLength, byte* name, int nameLength, int computersIfNew);
+
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetReason")]
+        private static extern IntPtr ReasonText(int refusal);
+
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetFlatImageBound")]
+        internal static extern long FlatImageBound(long fileBytes);
+
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetWriteList")]
+        private static extern int WriteListTo(IntPtr list, byte* path, out int code, byte* message, int size);
+
+        /// <summary>The header's words for a refusal.</summary>
+        internal static string Reason(int refusal) => Words(ReasonText(refusal));
+
+        /// <summary>Writes a list to path through the file transaction: 0, or
+        /// 1 + the transaction's trouble with the system's code (errno; on
+        /// Windows GetLastError's) and its words.</summary>
+        internal static int WriteList(IntPtr list, string path, out int code, out string message)
+        {
+            byte[] bytes = PathBytes(path);
+            byte* words = stackalloc byte[1024];
+            int failed;
+            fixed (byte* name = bytes)
+                failed = WriteListTo(list, name, out code, words, 1024);
+            message = Words((IntPtr)words);
+            return failed;
+        }
+
+        private static string Words(IntPtr text) => Texts.Utf8.GetString(Texts.Copy(text));
 
         // The last-error code. Windows: the system's, which an import marked
         // SetLastError = true hands to Marshal.GetLastWin32Error. Linux: the

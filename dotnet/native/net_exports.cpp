@@ -1,0 +1,104 @@
+// The .NET face's native calls: the C++ header's check of what a list can
+// hold and its words for a refusal, its flat-image bound, and its write of
+// a list to a file through the file transaction. C ABI, __cdecl; nothing
+// thrown leaves.
+#include "ZelComputerItem.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#if defined(_WIN32)
+#define ZEL_NET_EXPORT extern "C" __declspec(dllexport)
+#define ZEL_NET_CALL __cdecl
+#else
+#define ZEL_NET_EXPORT extern "C" __attribute__((visibility("default")))
+#define ZEL_NET_CALL
+#endif
+
+namespace {
+
+std::string_view text(const char *bytes, std::int32_t length) noexcept
+{
+    return bytes == nullptr || length <= 0 ? std::string_view{}
+                                           : std::string_view{bytes, static_cast<std::size_t>(length)};
+}
+
+// message as much as fits in size bytes, with its NUL.
+void copy_message(const char *message, char *to, std::int32_t size) noexcept
+{
+    if (to == nullptr || size <= 0)
+        return;
+    const std::size_t length = std::min(std::strlen(message), static_cast<std::size_t>(size) - 1);
+    std::memcpy(to, message, length);
+    to[length] = '\0';
+}
+
+} // namespace
+
+/* zel::check_computer: the refusal (a zel::Refusal) of this IP address and
+ * name, for a list of computers_if_new computers they would join as a new
+ * one (0 for a rename). */
+ZEL_NET_EXPORT std::int32_t ZEL_NET_CALL ZelNetCheckComputer(const char *ip, std::int32_t ip_length,
+                                                             const char *name, std::int32_t name_length,
+                                                             std::int32_t computers_if_new)
+{
+    return static_cast<std::int32_t>(zel::check_computer(
+        text(ip, ip_length), text(name, name_length),
+        computers_if_new < 0 ? 0 : static_cast<std::size_t>(computers_if_new)));
+}
+
+/* zel::reason: a refusal in words; "" for none or an unknown code. */
+ZEL_NET_EXPORT const char *ZEL_NET_CALL ZelNetReason(std::int32_t refusal)
+{
+    return zel::reason(static_cast<zel::Refusal>(refusal));
+}
+
+/* zel::flat_image_bound of a file of file_bytes bytes; a negative size
+ * counts as the largest. */
+ZEL_NET_EXPORT std::int64_t ZEL_NET_CALL ZelNetFlatImageBound(std::int64_t file_bytes)
+{
+    const std::uintmax_t bytes = file_bytes < 0 ? UINTMAX_MAX : static_cast<std::uintmax_t>(file_bytes);
+    return static_cast<std::int64_t>(zel::flat_image_bound(bytes));
+}
+
+/* zel::ComputerView::write(path) of list, to a path of UTF-8 bytes (NUL
+ * terminated). 0 once written; else 1 + the zel::file::Trouble, with the
+ * failure's code (errno; on Windows GetLastError's) in *code and its words
+ * in message (size bytes, NUL included). */
+ZEL_NET_EXPORT std::int32_t ZEL_NET_CALL ZelNetWriteList(const ZelComputerList *list, const char *path,
+                                                         std::int32_t *code, char *message,
+                                                         std::int32_t size)
+{
+    std::int32_t failed = 0;
+    int error = 0;
+    try {
+        if (list == nullptr || path == nullptr)
+            throw zel::file::Failure(zel::file::Trouble::system,
+                                     std::make_error_code(std::errc::invalid_argument),
+                                     "cannot write: no list or no path");
+        const std::string bytes{path};
+        zel::ComputerView{*list}.write(std::filesystem::path{std::u8string{bytes.begin(), bytes.end()}});
+        copy_message("", message, size);
+    } catch (const zel::file::Failure &failure) {
+        failed = 1 + static_cast<std::int32_t>(failure.trouble);
+        error = failure.code().value();
+        copy_message(failure.what(), message, size);
+    } catch (const std::system_error &failure) {
+        failed = 1;
+        error = failure.code().value();
+        copy_message(failure.what(), message, size);
+    } catch (const std::bad_alloc &) {
+        failed = 1;
+        error = ENOMEM;
+        copy_message("cannot write: not enough memory", message, size);
+    } catch (const std::exception &failure) {
+        failed = 1;
+        error = EIO;
+        copy_message(failure.what(), message, size);
+    }
+    if (code != nullptr)
+        *code = error;
+    return failed;
+}
