@@ -17,12 +17,15 @@ export NUGET_PACKAGES=$cache
 bash tests/docs/run_shown_commands.sh dotnet
 [ "$(cd examples && ../cs_app/bin/Release/net10.0/cs_app)" = "$(cat tests/consumer/cpp_edit_list.expected)" ]
 # The library the program loaded is the package's.
-ls cs_app/bin/Release/net10.0/runtimes/linux-x64/native/libZelComputerItem.so >/dev/null
+ls cs_app/bin/Release/net10.0/runtimes/linux-x64/native/libZelComputerItem.so \
+    cs_app/bin/Release/net10.0/runtimes/linux-x64/native/libZelComputerItemNet.so >/dev/null
 
 dotnet publish cs_app -c Release -r win-x86 --self-contained -p:RuntimeFrameworkVersion=10.0.12 -nologo -v:q -o cs_app/win-x86
-# The package's 32-bit DLL went beside the program.
-python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
-    build/linux/nuget/ZelComputerItem.*.nupkg runtimes/win-x86/native/ZelComputerItem.dll | cmp - cs_app/win-x86/ZelComputerItem.dll
+# The package's 32-bit DLLs went beside the program.
+for dll in ZelComputerItem.dll ZelComputerItemNet.dll; do
+    python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
+        build/linux/nuget/ZelComputerItem.*.nupkg runtimes/win-x86/native/$dll | cmp - cs_app/win-x86/$dll
+done
 mkdir -p build/dotnet-wine
 export WINEPREFIX=$PWD/build/dotnet-wine/prefix WINEDEBUG=-all DISPLAY=
 printed=$(cd examples && sh ../cmake/wine-run.sh ../cs_app/win-x86/cs_app.exe | tr -d '\r')
@@ -39,7 +42,7 @@ for platform in x86 x64; do
         -p:ZelPackageVersion="$version" -p:RestoreAdditionalProjectSources="$PWD/build/linux/nuget" \
         -p:ArtifactsPath="$out/artifacts" -o "$out/program"
     want=$([ $platform = x86 ] && echo pei-i386 || echo pei-x86-64)
-    for dll in ZelComputerItem.dll ZelCommon.dll; do
+    for dll in ZelComputerItem.dll ZelCommon.dll ZelComputerItemNet.dll; do
         objdump -f "$out/program/$dll" | grep -q "file format $want" ||
             { echo "the .NET Framework $platform program has no $want $dll" >&2; exit 1; }
     done
