@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The .NET tests under Wine: the xunit program, published self-contained
 # for Windows, run against a mingw-w64 UCRT build's DLLs (the library and
-# the suite's ZelCommon double, so the memory cases run too).
+# the suite's ZelCommon double, so the memory cases run too; the .NET
+# face's companion ZelComputerItemNet.dll).
 #
 #   wine.sh x86   win-x86 on build/mingw-i686-ucrt (CI runs this one)
 #   wine.sh x64   win-x64 on build/mingw-x86_64-ucrt
@@ -18,14 +19,14 @@ case ${1:?usage: wine.sh x86 | x64} in
     x64) rid=win-x64 build=build/mingw-x86_64-ucrt; export DOTNET_EnableWriteXorExecute=0 ;;
     *) echo "wine.sh: x86 or x64, not $1" >&2; exit 2 ;;
 esac
-[ -f "$build/bin/ZelComputerItem.dll" ] && [ -f "$build/tests/ZelCommon.dll" ] ||
+[ -f "$build/bin/ZelComputerItem.dll" ] && [ -f "$build/bin/ZelComputerItemNet.dll" ] && [ -f "$build/tests/ZelCommon.dll" ] ||
     { echo "wine.sh: no DLLs in $build: build its preset first" >&2; exit 1; }
 out=build/dotnet-wine/$rid
 rm -rf "$out"
 dotnet publish dotnet/tests -c Release -r "$rid" --self-contained -nologo -v:q \
     -p:ArtifactsPath="$PWD/$out/artifacts" -o "$out/program"
 # The double in place of ZelCommon, beside the library that loads it.
-cp "$build/bin/ZelComputerItem.dll" "$build/tests/ZelCommon.dll" "$out/program/"
+cp "$build/bin/ZelComputerItem.dll" "$build/bin/ZelComputerItemNet.dll" "$build/tests/ZelCommon.dll" "$out/program/"
 mkdir -p build/dotnet-wine
 export WINEPREFIX=$PWD/build/dotnet-wine/prefix WINEDEBUG=-all DISPLAY=
 ZEL_COMMON_DOUBLE=1 sh cmake/wine-run.sh "$out/program/ZelComputerItem.Tests.exe" -noColor
