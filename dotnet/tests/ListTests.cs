@@ -195,6 +195,21 @@ public class ListTests
     }
 
     [Fact]
+    public void AReadOnlyFileIsRefusedAndKeptAsItWas()
+    {
+        using var scratch = new Scratch();
+        byte[] old = "1\ta\n"u8.ToArray();
+        string path = scratch.File(old);
+        File.SetAttributes(path, FileAttributes.ReadOnly);
+        using var list = ComputerList.FromBytes(Sample);
+        var refused = Assert.Throws<UnauthorizedAccessException>(() => list.Write(path));
+        Assert.Contains(Path.GetFileName(path), refused.Message);
+        Assert.Equal(old, File.ReadAllBytes(path));
+        Assert.Equal([path], Directory.GetFiles(scratch.Folder));
+        File.SetAttributes(path, FileAttributes.Normal);
+    }
+
+    [Fact]
     [System.Runtime.Versioning.UnsupportedOSPlatform("windows")]
     public void WriteOnLinuxKeepsThePermissionBits()
     {
