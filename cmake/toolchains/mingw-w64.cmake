@@ -50,8 +50,12 @@ if(ZEL_MINGW_CRT STREQUAL "ucrt")
         # binds it, and only where a program pulls winpthread in.
         file(WRITE ${zel_crt_dir}/aliases.def
             "LIBRARY api-ms-win-crt-private-l1-1-0.dll\nEXPORTS\n    _setjmp == __intrinsic_setjmpex\n")
+        # Made in its folder under a bare name: dlltool names the library's
+        # symbols after the path it is given, and a module's debug
+        # information keeps them (its CRC in the stripped DLL).
         execute_process(COMMAND ${triplet}-dlltool
-                --input-def ${zel_crt_dir}/aliases.def --output-lib ${zel_crt_dir}/libaliases.a
+                --input-def aliases.def --output-lib libaliases.a
+            WORKING_DIRECTORY ${zel_crt_dir}
             COMMAND_ERROR_IS_FATAL ANY)
         list(APPEND zel_crt_inputs ${zel_crt_dir}/libaliases.a)
     endif()
