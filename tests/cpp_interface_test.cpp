@@ -4,6 +4,7 @@
 #include "test_support.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -1096,6 +1097,8 @@ TEST_F(CppWriteTest, AFailedWriteToAPathLeavesTheOldFileAndNoNewOne)
 // the copies (the thread sanitizer's build sees any).
 TEST_F(CppWriteTest, WritesFromSeveralThreadsKeepEachFilesOwnAttributes)
 {
+    if (!zel::file::copies_acls())
+        GTEST_SKIP() << "built without libacl and libattr: a file with attributes is refused";
     const Stream stream{"10.0.0.1\tone\n"};
     const zel::ComputerList list = zel::ComputerList::read(stream);
     const TempFolder folder;
@@ -1109,13 +1112,20 @@ TEST_F(CppWriteTest, WritesFromSeveralThreadsKeepEachFilesOwnAttributes)
             GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
     }
     std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
     for (const fs::path &file : files)
-        threads.emplace_back([&list, file] {
-            for (int round = 0; round < 20; ++round)
-                list.write(file);
+        threads.emplace_back([&list, &failed, file] {
+            // A throw would end the test program, not fail the test.
+            try {
+                for (int round = 0; round < 20; ++round)
+                    list.write(file);
+            } catch (const std::exception &) {
+                ++failed;
+            }
         });
     for (std::thread &thread : threads)
         thread.join();
+    EXPECT_EQ(failed.load(), 0);
     for (int i = 0; i < writers; ++i) {
         char value[64] = {};
         const ssize_t size = getxattr(files[i].c_str(), "user.origin", value, sizeof value - 1);
