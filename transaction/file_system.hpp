@@ -129,11 +129,18 @@ public:
     // Each sets taken false when another holds the lock.
     int take_place(const Place &place, bool &taken);
     int take_file(const OpenFile &list, bool &taken);
+    // The lock of a new file about to be renamed over the list, held after
+    // the rename (and its descriptor's close) until release: an edit that
+    // opens the new list waits until this one has checked it is in place.
+    // POSIX alone; Windows' lock is the place's, held through the rename.
+    int hold_new(const OpenFile &made);
     void release();
 
 private:
 #ifdef _WIN32
     std::intptr_t mutex_ = 0;
+#else
+    OpenFile held_;
 #endif
 };
 void pause_briefly();

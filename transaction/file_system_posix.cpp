@@ -368,9 +368,20 @@ int EditLock::take_file(const OpenFile &list, bool &taken)
     return errno;
 }
 
-// The lock goes with the list's descriptor.
+int EditLock::hold_new(const OpenFile &made)
+{
+    // A second descriptor of the same open file keeps its lock when the
+    // first is closed before the rename.
+    if (const int error = adopt(fcntl(descriptor_of(made), F_DUPFD_CLOEXEC, 0), held_))
+        return error;
+    bool taken = false;
+    return take_file(held_, taken);
+}
+
+// The list's lock goes with the list's descriptor; a new file's with held_.
 void EditLock::release()
 {
+    held_.close();
 }
 
 void pause_briefly()

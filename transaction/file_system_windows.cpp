@@ -317,6 +317,11 @@ int EditLock::take_file(const OpenFile &, bool &taken)
     return 0;
 }
 
+int EditLock::hold_new(const OpenFile &)
+{
+    return 0;
+}
+
 void EditLock::release()
 {
     if (mutex_ == 0)

@@ -316,6 +316,11 @@ void FileTransaction::commit(std::string_view bytes)
         cannot_write(Trouble::system, error, system_reason(error) + "; nothing written");
     if (error != 0 || !same_file(named, facts_) || !same_content(open_now, facts_) || !leads)
         cannot_write(Trouble::changed, 0, "changed while editing; nothing written");
+    // Until the check after the rename, another edit that opens the new
+    // file must wait: one that replaced it meanwhile would look like a swap.
+    EditLock handed_over;
+    if ((error = handed_over.hold_new(scratch.file)) != 0)
+        cannot_write(Trouble::system, error, system_reason(error) + "; nothing written");
     {
         HoldStops hold;
         error = replace(place_, scratch.file, scratch.name, file_);
