@@ -48,19 +48,25 @@ std::FILE *open_file(const fs::path &path, const char *mode)
 #endif
 }
 
+// A name in the temporary folder that no other test, and no other run of
+// these tests at the same time, uses.
+fs::path fresh_temp_path(const std::string &stem, const std::string &ending = "")
+{
+    static int made = 0;
+#ifdef _WIN32
+    const unsigned long process = GetCurrentProcessId();
+#else
+    const long process = static_cast<long>(getpid());
+#endif
+    return fs::temp_directory_path() /
+           (stem + "-" + std::to_string(process) + "-" + std::to_string(++made) + ending);
+}
+
 // A file holding exactly the given bytes, removed at the end.
 class TempFile {
 public:
-    explicit TempFile(const std::string &bytes)
+    explicit TempFile(const std::string &bytes) : path_{fresh_temp_path("zel-cpp", ".txt")}
     {
-        static int made = 0;
-#ifdef _WIN32
-        const unsigned long process = GetCurrentProcessId();
-#else
-        const long process = static_cast<long>(getpid());
-#endif
-        path_ = fs::temp_directory_path() /
-                ("zel-cpp-" + std::to_string(process) + "-" + std::to_string(++made) + ".txt");
         std::ofstream out{path_, std::ios::binary};
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out.flush())
@@ -942,18 +948,7 @@ TEST_F(CppWriteTest, AWriteErrorThrowsTheStreamsReason)
 // write leaves in it is all there is.
 class TempFolder {
 public:
-    TempFolder()
-    {
-        static int made = 0;
-#ifdef _WIN32
-        const unsigned long process = GetCurrentProcessId();
-#else
-        const long process = static_cast<long>(getpid());
-#endif
-        path_ = fs::temp_directory_path() /
-                ("zel-cpp-folder-" + std::to_string(process) + "-" + std::to_string(++made));
-        fs::create_directories(path_);
-    }
+    TempFolder() : path_{fresh_temp_path("zel-cpp-folder")} { fs::create_directories(path_); }
     TempFolder(const TempFolder &) = delete;
     TempFolder &operator=(const TempFolder &) = delete;
     ~TempFolder()
