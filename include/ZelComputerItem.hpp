@@ -530,10 +530,13 @@ public:
         return detail::index_of(ZelFindItem_Similar(ip_or_name.c_str(), items_, count_));
     }
 
-    /* Writes each computer as a line of the list file: its IP address, a
-     * TAB, its name and an LF; then flushes the stream. Throws errno's
-     * reason when a write fails (87 for a null stream); what was written
-     * stays. A text holding a TAB, CR or LF does not read back as it was. */
+    /* The computers as the list file holds them: each one's IP address, a
+     * TAB, its name and an LF. A text holding a TAB, CR or LF does not read
+     * back as it was. */
+    std::string bytes() const;
+
+    /* Writes bytes() to the stream and flushes it. Throws errno's reason
+     * when a write fails (87 for a null stream); what was written stays. */
     void write(std::FILE *stream) const;
 
     /* Replaces the file at path with the computers, as the file holds them
@@ -641,30 +644,28 @@ inline void ComputerView::write(std::FILE *stream) const
     constexpr const char *what = "zel::ComputerView::write";
     if (stream == nullptr)
         detail::fail(detail::kInvalidParameter, what);
+    const std::string lines = bytes();
     errno = 0;
-    bool written = true;
-    for (auto it = begin(); written && it != end(); ++it)
-        written = detail::put(it->ip, stream) && std::fputc('\t', stream) != EOF &&
-                  detail::put(it->name, stream) && std::fputc('\n', stream) != EOF;
-    if (!written || std::fflush(stream) != 0 || std::ferror(stream))
+    if (!detail::put(lines, stream) || std::fflush(stream) != 0 || std::ferror(stream))
         detail::fail_stream(what, nullptr);
+}
+
+inline std::string ComputerView::bytes() const
+{
+    std::string lines;
+    for (const Computer &computer : *this)
+        lines.append(computer.ip).append(1, '\t').append(computer.name).append(1, '\n');
+    return lines;
 }
 
 inline void ComputerView::write(const std::filesystem::path &path) const
 {
     detail::refuse_a_nul_in(path, "cannot write");
-    std::string bytes;
-    for (const Computer &computer : *this) {
-        bytes += computer.ip;
-        bytes += '\t';
-        bytes += computer.name;
-        bytes += '\n';
-    }
     file::Options options;
     options.label = path.string();
     options.wait_seconds = 10;
     options.lock_holder = "another edit";
-    file::replace_file(path, bytes, std::move(options));
+    file::replace_file(path, bytes(), std::move(options));
 }
 
 /* ip, a TAB, name. */
@@ -673,12 +674,10 @@ inline std::ostream &operator<<(std::ostream &out, const Computer &computer)
     return out << computer.ip << '\t' << computer.name;
 }
 
-/* Every computer as a line, with its LF: what ComputerView::write writes. */
+/* computers.bytes(): what ComputerView::write writes. */
 inline std::ostream &operator<<(std::ostream &out, const ComputerView &computers)
 {
-    for (const Computer &computer : computers)
-        out << computer << '\n';
-    return out;
+    return out << computers.bytes();
 }
 
 /* A list of computers that owns one ZelComputerList and releases it with
@@ -746,6 +745,8 @@ public:
         return view().find(ip_or_name);
     }
 
+    /* The list as its file holds it (ComputerView::bytes). */
+    std::string bytes() const { return view().bytes(); }
     /* Writes the list as its file holds it (ComputerView::write). */
     void write(std::FILE *stream) const { view().write(stream); }
     /* Replaces the file at path with the list (ComputerView::write). */

@@ -872,8 +872,8 @@ TEST_F(CppViewTest, ANullEntryIsAnEmptyComputer)
 
 using CppWriteTest = ZelTest;
 
-// write and << give the list file's lines, which read back as the same
-// computers; the stream is flushed.
+// bytes, write and << give the list file's lines, which read back as the
+// same computers; the stream is flushed.
 TEST_F(CppWriteTest, WriteAndPrintGiveTheListFilesLines)
 {
     const std::string text = "10.0.0.5\tPC-A\tspare\n\t\t10.0.0.6\t\tPC-B\r\n\nno tab\n"
@@ -885,6 +885,9 @@ TEST_F(CppWriteTest, WriteAndPrintGiveTheListFilesLines)
     const zel::ComputerList list = zel::ComputerList::read(stream);
     const Stream image_stream{text};
     const zel::FlatImage image = zel::flat_image(image_stream, text.size());
+    EXPECT_EQ(list.bytes(), expected);
+    EXPECT_EQ(image.view().bytes(), expected);
+    EXPECT_EQ(zel::ComputerList{nullptr}.bytes(), "");
 
     const TempFile file{""};
     std::FILE *out = open_file(file.path(), "wb");

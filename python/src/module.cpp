@@ -219,7 +219,7 @@ void bind_computer_list(py::module_ &m)
              "(BlockingIOError, with characters_written, from a raw non-blocking file\n"
              "that would block).")
         .def("__bytes__",
-             [](py::handle self) { return py::bytes(zelpy::file_bytes(list_of(self).view())); },
+             [](py::handle self) { return py::bytes(list_of(self).bytes()); },
              "__bytes__(self, /)\n--\n\nbytes(self): the bytes write writes.")
         .def("__eq__",
              [](py::handle self, py::handle other) -> py::object {
