@@ -368,8 +368,7 @@ public:
     }
     void finding(const Finding &finding) override
     {
-        if (finding.kind != Kind::long_line && finding.kind != Kind::nul &&
-            finding.kind != Kind::past_limit)
+        if (!is_loss(finding.kind))
             return;
         if (!result.first || finding.line < result.first->line)
             result.first = finding;

@@ -152,9 +152,16 @@ Summary survey(std::string_view bytes, Observer &observer);
 // The findings alone, all of them.
 std::vector<Finding> findings(std::string_view bytes);
 
-// The lines a list read from bytes does not keep as they are written:
-// longer than a read takes at once, past the list's last computer, or
-// holding a NUL. What strict reads refuse and lenient ones warn of.
+// Whether a finding of this kind is of a line a list read from the bytes
+// does not keep as it is written: longer than a read takes at once, past
+// the list's last computer, or holding a NUL. What strict reads refuse,
+// lenient ones warn of and the tool's list and find name.
+constexpr bool is_loss(Kind kind) noexcept
+{
+    return kind == Kind::long_line || kind == Kind::past_limit || kind == Kind::nul;
+}
+
+// The lines of findings is_loss takes.
 struct Losses {
     std::size_t lines = 0;               // how many
     std::optional<Finding> first;        // what the first of them is
