@@ -49,41 +49,47 @@ std::FILE *open_file(const fs::path &path, const char *mode)
 }
 
 // A name in the temporary folder that no other test, and no other run of
-// these tests at the same time, uses.
-fs::path fresh_temp_path(const std::string &stem, const std::string &ending = "")
-{
-    static int made = 0;
-#ifdef _WIN32
-    const unsigned long process = GetCurrentProcessId();
-#else
-    const long process = static_cast<long>(getpid());
-#endif
-    return fs::temp_directory_path() /
-           (stem + "-" + std::to_string(process) + "-" + std::to_string(++made) + ending);
-}
-
-// A file holding exactly the given bytes, removed at the end.
-class TempFile {
+// these tests at the same time, uses; what stands there is removed at the
+// end.
+class TempPath {
 public:
-    explicit TempFile(const std::string &bytes) : path_{fresh_temp_path("zel-cpp", ".txt")}
-    {
-        std::ofstream out{path_, std::ios::binary};
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush())
-            ADD_FAILURE() << "cannot write " << path_.string();
-    }
-    TempFile(const TempFile &) = delete;
-    TempFile &operator=(const TempFile &) = delete;
-    ~TempFile()
+    TempPath(const TempPath &) = delete;
+    TempPath &operator=(const TempPath &) = delete;
+    ~TempPath()
     {
         std::error_code ignored;
-        fs::remove(path_, ignored);
+        fs::remove_all(path_, ignored);
     }
 
     const fs::path &path() const { return path_; }
 
+protected:
+    TempPath(const std::string &stem, const std::string &ending)
+    {
+        static int made = 0;
+#ifdef _WIN32
+        const unsigned long process = GetCurrentProcessId();
+#else
+        const long process = static_cast<long>(getpid());
+#endif
+        path_ = fs::temp_directory_path() /
+                (stem + "-" + std::to_string(process) + "-" + std::to_string(++made) + ending);
+    }
+
 private:
     fs::path path_;
+};
+
+// A file holding exactly the given bytes.
+class TempFile : public TempPath {
+public:
+    explicit TempFile(const std::string &bytes) : TempPath("zel-cpp", ".txt")
+    {
+        std::ofstream out{path(), std::ios::binary};
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush())
+            ADD_FAILURE() << "cannot write " << path().string();
+    }
 };
 
 Computers computers_in(const zel::ComputerView &view)
@@ -947,30 +953,19 @@ TEST_F(CppWriteTest, AWriteErrorThrowsTheStreamsReason)
 #endif
 }
 
-// A folder of its own for a write to a path, removed at the end: what a
-// write leaves in it is all there is.
-class TempFolder {
+// A folder of its own for a write to a path: what a write leaves in it is
+// all there is.
+class TempFolder : public TempPath {
 public:
-    TempFolder() : path_{fresh_temp_path("zel-cpp-folder")} { fs::create_directories(path_); }
-    TempFolder(const TempFolder &) = delete;
-    TempFolder &operator=(const TempFolder &) = delete;
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path &path() const { return path_; }
+    TempFolder() : TempPath("zel-cpp-folder", "") { fs::create_directories(path()); }
     std::vector<std::string> names() const
     {
         std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(path_))
+        for (const auto &entry : fs::directory_iterator(path()))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
-
-private:
-    fs::path path_;
 };
 
 std::string bytes_of(const fs::path &path)
