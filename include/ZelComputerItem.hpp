@@ -545,9 +545,11 @@ public:
      * over it, after waiting up to 10 s for another edit's lock; a missing
      * file is made. Throws zel::file::Failure (a std::system_error); on any
      * failure the old file is as it was and no new file is left. A path
-     * holding a NUL throws std::system_error EINVAL first. Needs
+     * holding a NUL throws std::system_error EINVAL first. interrupted,
+     * when given, is asked between tries of the lock: true ends the wait
+     * (zel::file::Options::interrupted). Needs
      * ZelComputerItem::FileTransaction. */
-    void write(const std::filesystem::path &path) const;
+    void write(const std::filesystem::path &path, bool (*interrupted)() = nullptr) const;
 
     /* The array and the count, for the C functions. */
     ZelComputerItem *const *items() const noexcept { return items_; }
@@ -658,13 +660,14 @@ inline std::string ComputerView::bytes() const
     return lines;
 }
 
-inline void ComputerView::write(const std::filesystem::path &path) const
+inline void ComputerView::write(const std::filesystem::path &path, bool (*interrupted)()) const
 {
     detail::refuse_a_nul_in(path, "cannot write");
     file::Options options;
     options.label = path.string();
     options.wait_seconds = 10;
     options.lock_holder = "another edit";
+    options.interrupted = interrupted;
     file::replace_file(path, bytes(), std::move(options));
 }
 
@@ -750,7 +753,10 @@ public:
     /* Writes the list as its file holds it (ComputerView::write). */
     void write(std::FILE *stream) const { view().write(stream); }
     /* Replaces the file at path with the list (ComputerView::write). */
-    void write(const std::filesystem::path &path) const { view().write(path); }
+    void write(const std::filesystem::path &path, bool (*interrupted)() = nullptr) const
+    {
+        view().write(path, interrupted);
+    }
 
     /* Adds a computer, or renames the first one with this IP address
      * (ZelAddComputerItem). name may be a text of this list. Texts that
