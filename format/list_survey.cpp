@@ -405,6 +405,11 @@ std::string at_line(const Finding &finding)
            std::string(info_of(finding.kind).name) + "]";
 }
 
+std::string past_bound_words()
+{
+    return "larger than " + std::to_string(max_input_bytes) + " bytes, more than a list can keep whole";
+}
+
 bool cut_to_bound(std::string &bytes)
 {
     if (bytes.size() <= max_input_bytes)

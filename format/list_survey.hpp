@@ -52,6 +52,11 @@ bool read_bounded(std::string &bytes, Read read)
 // would be a computer the file does not hold). Returns whether it cut.
 bool cut_to_bound(std::string &bytes);
 
+// What a source that held more than max_input_bytes is, in the words
+// every face says it with: "larger than N bytes, more than a list can keep
+// whole".
+std::string past_bound_words();
+
 enum class Severity { error, warning };
 
 // What a finding says. Errors: the library loses or changes what the line
