@@ -392,8 +392,28 @@ private:
 
 } // namespace
 
+bool may_lose(std::string_view bytes) noexcept
+{
+    if (std::char_traits<char>::find(bytes.data(), bytes.size(), '\0') != nullptr)
+        return true;
+    std::size_t pieces = 0;
+    while (!bytes.empty()) {
+        const std::string_view piece = format::next_piece(bytes);
+        bytes.remove_prefix(piece.size());
+        // A piece short of its line's end: the line is longer than a read.
+        if (piece.back() != '\n' && !bytes.empty())
+            return true;
+        // Each piece gives a computer at most.
+        if (++pieces > max_computers)
+            return true;
+    }
+    return false;
+}
+
 Losses losses(std::string_view bytes)
 {
+    if (!may_lose(bytes))
+        return {};
     LossCounter counter;
     survey(bytes, counter);
     return counter.result;
@@ -403,6 +423,11 @@ std::string at_line(const Finding &finding)
 {
     return std::string("line ") + std::to_string(finding.line) + ": " + finding.message + " [" +
            std::string(info_of(finding.kind).name) + "]";
+}
+
+std::string lost_lines_words(std::size_t lines)
+{
+    return std::to_string(lines) + " lines are not kept as written";
 }
 
 std::string past_bound_words()

@@ -196,8 +196,20 @@ struct Losses {
 };
 Losses losses(std::string_view bytes);
 
+// Whether bytes can hold a line that losses finds: false when they hold no
+// NUL and cut (format::next_piece, the reader's own cut) into whole lines,
+// no more of them than a list keeps computers, for then no line is long,
+// none holds a NUL and none gives a computer past the limit. One pass,
+// with no findings made: losses asks it first, so a read of a file that
+// keeps every line costs no survey.
+bool may_lose(std::string_view bytes) noexcept;
+
 // "LINE N: MESSAGE [KIND]": a finding named without its file.
 std::string at_line(const Finding &finding);
+
+// "N lines are not kept as written": how many a read that keeps the list
+// says there were, after at_line of the first.
+std::string lost_lines_words(std::size_t lines);
 
 // "FILE:LINE: error: MESSAGE [KIND]", as compilers say it, unescaped.
 std::string compiler_style(std::string_view file, const Finding &finding);

@@ -1,5 +1,6 @@
 #include "survey_read.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -8,17 +9,72 @@
 namespace zel::survey {
 namespace {
 
-// A scratch stream holding bytes, at its start.
+// A stream of bytes, at their start, for the library. On POSIX one that
+// reads them where they are (fmemopen), which takes no empty buffer: an
+// empty one is a byte read past. Elsewhere a temporary file removed when
+// it is closed, in the user's temporary folder: the C library's tmpfile
+// writes to the root of the current drive, which a user may not write to.
 zel::File stream_of(std::string_view bytes)
 {
-    zel::File stream{std::tmpfile()};
-    if (!stream || std::fwrite(bytes.data(), 1, bytes.size(), stream.get()) != bytes.size() ||
+    const auto failed = [] {
+        throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), "zel::survey::read");
+    };
+    errno = 0;
+#ifdef _WIN32
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"zel", 0, name) == 0) {
+        errno = EACCES;
+        failed();
+    }
+    zel::File stream{_wfopen(name, L"w+bDT")}; // D: removed when closed; T: kept in memory if it can
+    if (!stream) {
+        const int code = errno;
+        DeleteFileW(name);
+        errno = code;
+        failed();
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stream.get()) != bytes.size() ||
         std::fflush(stream.get()) != 0 || std::fseek(stream.get(), 0, SEEK_SET) != 0)
-        throw std::system_error(errno, std::generic_category(), "zel::survey::read");
+        failed();
+#else
+    zel::File stream{fmemopen(bytes.empty() ? const_cast<char *>("") : const_cast<char *>(bytes.data()),
+                              bytes.empty() ? 1 : bytes.size(), "rb")};
+    if (!stream)
+        failed();
+    if (bytes.empty())
+        std::fgetc(stream.get());
+#endif
     return stream;
 }
 
-std::string bytes_of(const std::filesystem::path &file)
+// What of bytes the library took from stream, which it read from their
+// start: the bytes up to where it stopped.
+std::string_view taken(std::string_view bytes, std::FILE *stream)
+{
+    const long at = std::ftell(stream);
+    return at < 0 ? bytes : bytes.substr(0, std::min(bytes.size(), static_cast<std::size_t>(at)));
+}
+
+} // namespace
+
+Reading read(std::string_view bytes)
+{
+    const zel::File stream = stream_of(bytes);
+    zel::ComputerList list = zel::ComputerList::read(stream.get());
+    // The library stopped where it stopped: what it took is what counts.
+    return Reading{std::move(list), losses(taken(bytes, stream.get()))};
+}
+
+ImageReading read_image(std::string_view bytes)
+{
+    const zel::File stream = stream_of(bytes);
+    zel::FlatImage image = zel::flat_image(stream.get(), bytes.size());
+    return ImageReading{std::move(image), losses(taken(bytes, stream.get()))};
+}
+
+std::string file_bytes(const std::filesystem::path &file)
 {
     const zel::File stream = zel::open_binary(file);
     std::string bytes;
@@ -33,22 +89,9 @@ std::string bytes_of(const std::filesystem::path &file)
     return bytes;
 }
 
-} // namespace
-
-Reading read(std::string_view bytes)
-{
-    const zel::File stream = stream_of(bytes);
-    zel::ComputerList list = zel::ComputerList::read(stream.get());
-    // The library stopped where it stopped: what it took is what counts.
-    const long taken = std::ftell(stream.get());
-    const std::string_view read_bytes =
-        taken < 0 ? bytes : bytes.substr(0, static_cast<std::size_t>(taken));
-    return Reading{std::move(list), losses(read_bytes)};
-}
-
 Reading read_file(const std::filesystem::path &file)
 {
-    return read(bytes_of(file));
+    return read(file_bytes(file));
 }
 
 ListError::ListError(const Losses &losses)

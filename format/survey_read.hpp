@@ -27,6 +27,19 @@ Reading read(std::string_view bytes);
 // not a regular file: std::system_error EFBIG past that).
 Reading read_file(const std::filesystem::path &file);
 
+// The bytes read_file reads: the file opened by zel::open_binary and read
+// to its end, under the same bound and with the same throws.
+std::string file_bytes(const std::filesystem::path &file);
+
+struct ImageReading {
+    zel::FlatImage image;    // what ZelText2BinComputerList lays out
+    Losses losses;           // the lines it does not keep as written
+};
+
+// The flat image of bytes (zel::flat_image of a scratch stream of them,
+// in a buffer of their bound) and its losses.
+ImageReading read_image(std::string_view bytes);
+
 // A strict read's refusal: what() is "line N: MESSAGE [KIND]" of the
 // first line not kept as written.
 class ListError : public std::invalid_argument {

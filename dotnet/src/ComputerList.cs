@@ -35,16 +35,17 @@ namespace ZelComputerItem
         private Texts.Snapshot? _snapshot;
         private int _version;
 
-        private ComputerList(ListHandle handle, Encoding? encoding)
+        private ComputerList(ListHandle handle, Encoding? encoding, DroppedLines? dropped)
         {
             _handle = handle;
             Encoding = encoding ?? Texts.Utf8;
+            Dropped = dropped;
         }
 
         /// <summary>An empty list, ready for <see cref="Add(string, string)"/>.</summary>
         /// <param name="encoding">the encoding of its strings; null for UTF-8</param>
         /// <exception cref="OutOfMemoryException">ZelCommon gave no block</exception>
-        public ComputerList(Encoding? encoding = null) : this(NewHandle(), encoding) { }
+        public ComputerList(Encoding? encoding = null) : this(NewHandle(), encoding, null) { }
 
         private static ListHandle NewHandle()
         {
@@ -59,71 +60,81 @@ namespace ZelComputerItem
         /// does not decode into U+FFFD; its encoding refuses a lone surrogate).</summary>
         public Encoding Encoding { get; }
 
+        /// <summary>The lines of its source that the read which made the list did
+        /// not keep as written (a line longer than <see cref="MaxLineBytes"/>,
+        /// past the <see cref="MaxListItems"/>th computer, or holding a NUL):
+        /// how many, and the first. Null when the read kept every line, and for
+        /// a list made empty. Edits leave it as the read left it.</summary>
+        public DroppedLines? Dropped { get; }
+
         /// <summary>Reads a list file (up to <see cref="MaxListItems"/> computers),
-        /// opened in binary mode through the C runtime the library uses.</summary>
+        /// opened in binary mode and read whole, through the C runtime the
+        /// library uses. A line it does not keep as written is told in
+        /// <see cref="Dropped"/>, or with <paramref name="strict"/> refused.</summary>
         /// <param name="path">the file's path</param>
         /// <param name="encoding">the encoding of its texts; null for UTF-8</param>
+        /// <param name="strict">throw <see cref="ListException"/>, and make no list,
+        /// when a line is not kept as written</param>
         /// <exception cref="ArgumentNullException"><paramref name="path"/> is null</exception>
         /// <exception cref="ArgumentException">an empty path, or one holding a NUL</exception>
         /// <exception cref="FileNotFoundException">no such file</exception>
         /// <exception cref="DirectoryNotFoundException">no such folder</exception>
         /// <exception cref="UnauthorizedAccessException">no permission, or a folder</exception>
-        /// <exception cref="IOException">the file cannot be opened or read (HResult: errno, or the Windows code)</exception>
+        /// <exception cref="IOException">the file cannot be opened or read (HResult: the C runtime's errno),
+        /// or it is not a regular file (a device, a pipe) and holds more than the largest list file, 16781312 bytes</exception>
+        /// <exception cref="ListException"><paramref name="strict"/>, and a line is not kept as written</exception>
         /// <exception cref="OutOfMemoryException">ZelCommon gave no block: nothing is left allocated</exception>
-        public static ComputerList Read(string path, Encoding? encoding = null)
-        {
-            using Source source = Source.OfFile(path);
-            return ReadFrom(source, encoding);
-        }
+        public static ComputerList Read(string path, Encoding? encoding = null, bool strict = false) =>
+            Made(Source.OfFile(path, 0, "ComputerList.Read"), encoding, strict);
 
         /// <summary>Reads a list from a stream's position to its end (a file, a
-        /// <see cref="MemoryStream"/>, a pipe: any readable stream). Its bytes
-        /// are copied to a temporary file first, which the library's C runtime
-        /// opens and which is removed afterwards; the stream is left at its end.</summary>
+        /// <see cref="MemoryStream"/>, a pipe: any readable stream), its bytes
+        /// read into memory first, no more than the largest list file (16781312
+        /// bytes): the stream is left at its end. Strict as
+        /// <see cref="Read(string, Encoding, bool)"/>.</summary>
         /// <param name="stream">the stream</param>
         /// <param name="encoding">the encoding of its texts; null for UTF-8</param>
+        /// <param name="strict">throw <see cref="ListException"/> when a line is not kept as written</param>
         /// <exception cref="ArgumentNullException"><paramref name="stream"/> is null</exception>
         /// <exception cref="ArgumentException">the stream cannot be read</exception>
-        /// <exception cref="IOException">the stream or the temporary file fails</exception>
+        /// <exception cref="IOException">the stream fails, or holds more than the largest list file</exception>
+        /// <exception cref="ListException"><paramref name="strict"/>, and a line is not kept as written</exception>
         /// <exception cref="OutOfMemoryException">ZelCommon gave no block</exception>
-        public static ComputerList Read(Stream stream, Encoding? encoding = null)
-        {
-            using Source source = Source.OfStream(stream);
-            return ReadFrom(source, encoding);
-        }
+        public static ComputerList Read(Stream stream, Encoding? encoding = null, bool strict = false) =>
+            Made(Source.OfStream(stream, 0, "ComputerList.Read"), encoding, strict);
 
-        /// <summary>Reads a list from a list file's bytes (as <see cref="Read(Stream, Encoding)"/>).</summary>
+        /// <summary>Reads a list from a list file's bytes, strict as
+        /// <see cref="Read(string, Encoding, bool)"/>.</summary>
         /// <param name="bytes">the bytes</param>
         /// <param name="encoding">the encoding of its texts; null for UTF-8</param>
+        /// <param name="strict">throw <see cref="ListException"/> when a line is not kept as written</param>
+        /// <exception cref="ListException"><paramref name="strict"/>, and a line is not kept as written</exception>
         /// <exception cref="OutOfMemoryException">ZelCommon gave no block</exception>
-        public static ComputerList Parse(ReadOnlySpan<byte> bytes, Encoding? encoding = null)
-        {
-            using Source source = Source.OfBytes(bytes);
-            return ReadFrom(source, encoding);
-        }
+        public static ComputerList Parse(ReadOnlySpan<byte> bytes, Encoding? encoding = null, bool strict = false) =>
+            Made(Source.OfBytes(bytes, 0, "ComputerList.Parse"), encoding, strict);
 
-        /// <summary>Reads a list from a list file's bytes.</summary>
+        /// <summary>Reads a list from a list file's bytes, strict as
+        /// <see cref="Read(string, Encoding, bool)"/>.</summary>
         /// <param name="bytes">the bytes</param>
         /// <param name="encoding">the encoding of its texts; null for UTF-8</param>
+        /// <param name="strict">throw <see cref="ListException"/> when a line is not kept as written</param>
         /// <exception cref="ArgumentNullException"><paramref name="bytes"/> is null</exception>
+        /// <exception cref="ListException"><paramref name="strict"/>, and a line is not kept as written</exception>
         /// <exception cref="OutOfMemoryException">ZelCommon gave no block</exception>
-        public static ComputerList FromBytes(byte[] bytes, Encoding? encoding = null)
+        public static ComputerList FromBytes(byte[] bytes, Encoding? encoding = null, bool strict = false)
         {
             if (bytes is null)
                 throw new ArgumentNullException(nameof(bytes));
-            return Parse(bytes, encoding);
+            return Parse(bytes, encoding, strict);
         }
 
-        private static ComputerList ReadFrom(Source source, Encoding? encoding)
+        private static ComputerList Made(Reading reading, Encoding? encoding, bool strict)
         {
-            if (Native.CreateList(source.Stream, out IntPtr made) == 0)
-                throw Errors.OfFailedCall("ComputerList.Read");
-            var list = new ComputerList(new ListHandle(made), encoding);
-            Exception? dropped = Errors.OfDropped(source, "ComputerList.Read");
-            if (dropped != null)
+            var list = new ComputerList(new ListHandle(reading.List), encoding, reading.Dropped);
+            if (strict && reading.Dropped != null)
             {
                 list.Dispose();
-                throw dropped;
+                throw new ListException(reading.Dropped);
             }
             return list;
         }
@@ -265,18 +276,21 @@ namespace ZelComputerItem
         }
 
         /// <summary>The list as its file holds it: each computer's IP address, a
-        /// TAB, its name and an LF.</summary>
+        /// TAB, its name and an LF (the C++ interface's bytes(), which every
+        /// face writes).</summary>
         /// <exception cref="ObjectDisposedException">the list is disposed</exception>
+        /// <exception cref="OutOfMemoryException">no memory for the bytes</exception>
         public byte[] ToBytes()
         {
             using var lease = Lease();
-            return ListFile.Format(lease.List->Items, lease.List->Count);
+            return ListFile.Format((IntPtr)lease.List);
         }
 
         /// <summary>Writes <see cref="ToBytes"/> to a stream at its position, and
         /// flushes it.</summary>
         /// <exception cref="ArgumentNullException"><paramref name="stream"/> is null</exception>
         /// <exception cref="IOException">the stream fails; what was written stays</exception>
+        /// <exception cref="OutOfMemoryException">no memory for the bytes</exception>
         public void Write(Stream stream)
         {
             if (stream is null)

@@ -13,15 +13,18 @@ namespace ZelComputerItem
     /// <remarks>Dispose it; one not disposed is released by its finalizer.</remarks>
     public sealed unsafe class FlatImage : IReadOnlyList<Computer>, IDisposable
     {
-        private readonly Block _block;
+        private readonly ImageHandle _image;
+        private readonly IntPtr _data;
         private readonly int _size;
         private Texts.Snapshot? _snapshot;
 
-        private FlatImage(Block block, int size, Encoding encoding)
+        private FlatImage(Reading reading, Encoding encoding)
         {
-            _block = block;
-            _size = size;
+            _image = new ImageHandle(reading.Image);
+            _data = reading.ImageData;
+            _size = reading.ImageSize;
             Encoding = encoding;
+            Dropped = reading.Dropped;
         }
 
         /// <summary>A capacity with which ZelText2BinComputerList always succeeds on
@@ -31,52 +34,51 @@ namespace ZelComputerItem
         /// size counts as the largest.</summary>
         public static int Bound(long fileSize) => (int)Native.FlatImageBound(fileSize);
 
-        /// <summary>Lays a list file out as an image, sized from its length.</summary>
+        /// <summary>Lays a list file out as an image, read whole and in a block of
+        /// its bound, as <see cref="ComputerList.Read(string, Encoding, bool)"/>
+        /// reads it.</summary>
         /// <param name="path">the file's path</param>
         /// <param name="encoding">the encoding of its texts; null for UTF-8</param>
+        /// <param name="strict">throw <see cref="ListException"/>, and make no image,
+        /// when a line is not kept as written</param>
+        /// <exception cref="ArgumentNullException"><paramref name="path"/> is null</exception>
+        /// <exception cref="ArgumentException">an empty path, or one holding a NUL</exception>
         /// <exception cref="FileNotFoundException">no such file</exception>
-        /// <exception cref="IOException">the file cannot be read, or grew while read</exception>
-        /// <exception cref="OutOfMemoryException">no memory for the image, or ZelCommon gave no block</exception>
-        public static FlatImage Read(string path, Encoding? encoding = null)
-        {
-            using Source source = Source.OfFile(path);
-            return LayOut(source, encoding);
-        }
+        /// <exception cref="UnauthorizedAccessException">no permission, or a folder</exception>
+        /// <exception cref="IOException">the file cannot be read, or it is not a regular file
+        /// and holds more than the largest list file</exception>
+        /// <exception cref="ListException"><paramref name="strict"/>, and a line is not kept as written</exception>
+        /// <exception cref="OutOfMemoryException">no memory for the image</exception>
+        public static FlatImage Read(string path, Encoding? encoding = null, bool strict = false) =>
+            Made(Source.OfFile(path, Native.Image, "FlatImage.Read"), encoding, strict);
 
         /// <summary>Lays a stream, from its position to its end, out as an image
-        /// (its bytes copied to a temporary file first, as ComputerList.Read does).</summary>
+        /// (its bytes read into memory first, as ComputerList.Read does).</summary>
+        /// <param name="stream">the stream</param>
+        /// <param name="encoding">the encoding of its texts; null for UTF-8</param>
+        /// <param name="strict">throw <see cref="ListException"/> when a line is not kept as written</param>
         /// <exception cref="ArgumentNullException"><paramref name="stream"/> is null</exception>
+        /// <exception cref="IOException">the stream fails, or holds more than the largest list file</exception>
+        /// <exception cref="ListException"><paramref name="strict"/>, and a line is not kept as written</exception>
         /// <exception cref="OutOfMemoryException">no memory for the image</exception>
-        public static FlatImage Read(Stream stream, Encoding? encoding = null)
+        public static FlatImage Read(Stream stream, Encoding? encoding = null, bool strict = false) =>
+            Made(Source.OfStream(stream, Native.Image, "FlatImage.Read"), encoding, strict);
+
+        private static FlatImage Made(Reading reading, Encoding? encoding, bool strict)
         {
-            using Source source = Source.OfStream(stream);
-            return LayOut(source, encoding);
+            var image = new FlatImage(reading, encoding ?? Texts.Utf8);
+            if (strict && reading.Dropped != null)
+            {
+                image.Dispose();
+                throw new ListException(reading.Dropped);
+            }
+            return image;
         }
 
-        private static FlatImage LayOut(Source source, Encoding? encoding)
-        {
-            int capacity = Bound(source.Length);
-            var block = new Block(capacity);
-            try
-            {
-                int size = capacity;
-                if (Native.Text2Bin(source.Stream, (void*)block.DangerousGetHandle(), ref size) == 0)
-                {
-                    if (Native.LastError() == Native.InsufficientBuffer)
-                        throw new IOException("the file grew while it was read");
-                    throw Errors.OfFailedCall("FlatImage.Read");
-                }
-                Exception? dropped = Errors.OfDropped(source, "FlatImage.Read");
-                if (dropped != null)
-                    throw dropped;
-                return new FlatImage(block, size, encoding ?? Texts.Utf8);
-            }
-            catch
-            {
-                block.Dispose();
-                throw;
-            }
-        }
+        /// <summary>The lines of its source that the read did not keep as
+        /// written, as <see cref="ComputerList.Dropped"/> tells them; null when
+        /// it kept every line.</summary>
+        public DroppedLines? Dropped { get; }
 
         /// <summary>The encoding of the image's strings.</summary>
         public Encoding Encoding { get; }
@@ -112,7 +114,7 @@ namespace ZelComputerItem
         {
             get
             {
-                if (_block.IsClosed)
+                if (_image.IsClosed)
                     throw new ObjectDisposedException(nameof(FlatImage));
                 if (_snapshot == null)
                 {
@@ -158,26 +160,8 @@ namespace ZelComputerItem
         IEnumerator IEnumerable.GetEnumerator() => GetEnumerator();
 
         /// <summary>Releases the image's memory.</summary>
-        public void Dispose() => _block.Dispose();
+        public void Dispose() => _image.Dispose();
 
-        private Lease Lease() => new Lease(_block, nameof(FlatImage));
-
-        // Native memory, aligned for the records, its header zeroed.
-        private sealed class Block : SafeHandle
-        {
-            internal Block(int size) : base(IntPtr.Zero, true)
-            {
-                SetHandle(Marshal.AllocHGlobal(size));
-                new Span<byte>((void*)handle, sizeof(NativeList)).Clear();
-            }
-
-            public override bool IsInvalid => handle == IntPtr.Zero;
-
-            protected override bool ReleaseHandle()
-            {
-                Marshal.FreeHGlobal(handle);
-                return true;
-            }
-        }
+        private Lease Lease() => new Lease(_image, nameof(FlatImage), _data);
     }
 }

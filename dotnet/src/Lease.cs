@@ -11,7 +11,10 @@ namespace ZelComputerItem
         internal readonly NativeList* List;
 
         // owner names the disposed object in the exception.
-        internal Lease(SafeHandle handle, string owner)
+        internal Lease(SafeHandle handle, string owner) : this(handle, owner, IntPtr.Zero) { }
+
+        // The same for a handle that owns the list at list rather than being it.
+        internal Lease(SafeHandle handle, string owner, IntPtr list)
         {
             _handle = handle;
             bool added = false;
@@ -23,7 +26,7 @@ namespace ZelComputerItem
             {
                 throw new ObjectDisposedException(owner);
             }
-            List = (NativeList*)handle.DangerousGetHandle();
+            List = (NativeList*)(list != IntPtr.Zero ? list : handle.DangerousGetHandle());
         }
 
         public void Dispose() => _handle.DangerousRelease();

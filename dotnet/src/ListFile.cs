@@ -3,45 +3,24 @@ using System.IO;
 
 namespace ZelComputerItem
 {
-    /// <summary>A list as its file holds it, and the replacement of a file.</summary>
+    /// <summary>A list as its file holds it, and the replacement of a file:
+    /// the C++ header's, through the companion module.</summary>
     internal static unsafe class ListFile
     {
-        /// <summary>Each computer's IP address, a TAB, its name and an LF: what
-        /// the C++ interface's write writes.</summary>
-        internal static byte[] Format(IntPtr items, int count)
-        {
-            var lines = new byte[count][];
-            long size = 0;
-            for (int i = 0; i < count; i++)
-            {
-                NativeItem* item = ((NativeItem**)items)[i];
-                byte[] ip = item == null ? Array.Empty<byte>() : Texts.Copy(item->Ip);
-                byte[] name = item == null ? Array.Empty<byte>() : Texts.Copy(item->Name);
-                byte[] line = new byte[ip.Length + name.Length + 2];
-                ip.CopyTo(line, 0);
-                line[ip.Length] = (byte)'\t';
-                name.CopyTo(line, ip.Length + 1);
-                line[line.Length - 1] = (byte)'\n';
-                lines[i] = line;
-                size += line.Length;
-            }
-            byte[] bytes = new byte[size];
-            long at = 0;
-            foreach (byte[] line in lines)
-            {
-                line.CopyTo(bytes, at);
-                at += line.Length;
-            }
-            return bytes;
-        }
+        /// <summary>Each computer's IP address, a TAB, its name and an LF: the
+        /// C++ header's bytes(), which its write writes.</summary>
+        internal static byte[] Format(IntPtr list) =>
+            Native.ListBytes(list) ?? throw new OutOfMemoryException("ComputerList.ToBytes: not enough memory");
 
         /// <summary>Replaces path's file with the list through the file
         /// transaction (the C++ interface's write(path)): the old file's owner,
         /// group, ACL and mode kept, the old file as it was on any failure.</summary>
         internal static void Replace(IntPtr list, string path)
         {
-            if (path.Length == 0 || path.IndexOf('\0') >= 0)
-                throw new ArgumentException("an empty path, or one holding a NUL", nameof(path));
+            // .NET's rule for a path, as File.Open's; a NUL in one is the
+            // header's to refuse.
+            if (path.Length == 0)
+                throw new ArgumentException("the path is empty", nameof(path));
             int failed = Native.WriteList(list, path, out int code, out string message);
             if (failed != 0)
                 throw OfFailedWrite(failed, code, message);
@@ -64,6 +43,8 @@ namespace ZelComputerItem
                     case 2: // ERROR_FILE_NOT_FOUND: a folder on the path
                     case 3: return new DirectoryNotFoundException(message);
                     case 5: return new UnauthorizedAccessException(message);
+                    case 22: // EINVAL: the header's refusal of a path holding a NUL
+                    case 123: return new ArgumentException(message, "path"); // ERROR_INVALID_NAME
                     default: return new IOException(message, code);
                 }
             }
@@ -76,6 +57,8 @@ namespace ZelComputerItem
                 case 13: // EACCES
                 case 30: // EROFS
                     return new UnauthorizedAccessException(message);
+                case 22: // EINVAL: the header's refusal of a path holding a NUL
+                    return new ArgumentException(message, "path");
                 default:
                     return new IOException(message, code);
             }

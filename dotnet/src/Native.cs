@@ -1,6 +1,7 @@
 // Every call into native code: the library's twelve functions, the .NET
-// face's companion module (the C++ header's rules), the two ZelCommon services the empty list needs, the thread's last-error code and
-// the C runtime's FILE*. Nothing outside this file declares an import.
+// face's companion module (the C++ header's rules, its reads and the list
+// survey), ZelCommon's block for an empty list, and the thread's
+// last-error code. Nothing outside this file declares an import.
 using System;
 using System.IO;
 using System.Runtime.InteropServices;
@@ -44,15 +45,38 @@ namespace ZelComputerItem
         }
     }
 
-    /// <summary>A FILE* of the C runtime the library was built against, closed
-    /// through the same runtime.</summary>
-    internal sealed class CFile : SafeHandleZeroOrMinusOneIsInvalid
+    /// <summary>A flat image the companion module laid out, released through it.</summary>
+    internal sealed class ImageHandle : SafeHandleZeroOrMinusOneIsInvalid
     {
-        public CFile() : base(true) { }
+        public ImageHandle() : base(true) { }
 
-        internal CFile(IntPtr stream) : base(true) => SetHandle(stream);
+        internal ImageHandle(IntPtr image) : base(true) => SetHandle(image);
 
-        protected override bool ReleaseHandle() => Native.CloseFile(handle) == 0;
+        protected override bool ReleaseHandle()
+        {
+            Native.FreeImage(handle);
+            return true;
+        }
+    }
+
+    /// <summary>What the companion's read gives (ZelNetReading).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    internal unsafe struct NativeReading
+    {
+        public long LostLines;
+        public long FirstLine;
+        public IntPtr List;
+        public IntPtr Image;
+        public IntPtr ImageData;
+        public int ImageSize;
+        public int Category;
+        public int Code;
+        public fixed byte Kind[16];
+        public fixed byte First[2048];
+        public fixed byte Words[2048];
+
+        // Category: errno's code, the library's last error, or memory C++ could not have.
+        internal const int Errno = 1, Library = 2, Memory = 3;
     }
 
     internal static unsafe class Native
@@ -74,11 +98,10 @@ namespace ZelComputerItem
         [DllImport(Library, CallingConvention = C)]
         internal static extern void ZelDeleteComputerList(ref IntPtr slot);
 
+        // The reads go through the companion's (ZelNetRead), which calls the
+        // library's on the bytes it surveys; the tests call this one directly.
         [DllImport(Library, CallingConvention = C, SetLastError = true, EntryPoint = "ZelCreateComputerList")]
-        private static extern int CreateComputerList(IntPtr stream, out IntPtr slot);
-
-        [DllImport(Library, CallingConvention = C, SetLastError = true, EntryPoint = "ZelText2BinComputerList")]
-        private static extern int Text2BinComputerList(IntPtr stream, void* buffer, ref int size);
+        internal static extern int CreateComputerList(IntPtr stream, out IntPtr slot);
 
         [DllImport(Library, CallingConvention = C, EntryPoint = "ZelFindItem_EqualIP")]
         internal static extern int FindItemEqualIp(byte* ip, IntPtr items, int count);
@@ -95,8 +118,8 @@ namespace ZelComputerItem
         [DllImport(Library, CallingConvention = C, EntryPoint = "ZelRemoveComputerItem2")]
         internal static extern int RemoveComputerItem2(IntPtr list, byte* text);
 
-        // The companion module: the C++ header's rules and its write(path),
-        // compiled, beside the library (ZelComputerItemNet.dll,
+        // The companion module: the C++ header's rules, its reads and
+        // write(path), and the list survey, compiled, beside the library (ZelComputerItemNet.dll,
         // libZelComputerItemNet.so).
         private const string Rules = "ZelComputerItemNet";
 
@@ -110,7 +133,26 @@ namespace ZelComputerItem
         internal static extern long FlatImageBound(long fileBytes);
 
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetWriteList")]
-        private static extern int WriteListTo(IntPtr list, byte* path, out int code, byte* message, int size);
+        private static extern int WriteListTo(IntPtr list, byte* path, int pathLength, out int code, byte* message, int size);
+
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetListBytes")]
+        private static extern IntPtr ListBytesOf(IntPtr list, out byte* data, out long size);
+
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetFreeBytes")]
+        private static extern void FreeBytes(IntPtr bytes);
+
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetMaxListFileBytes")]
+        internal static extern long MaxListFileBytes();
+
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetRead")]
+        private static extern int ReadFrom(byte* path, int pathLength, byte* bytes, long length, int flags, NativeReading* reading);
+
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetFreeImage")]
+        internal static extern void FreeImage(IntPtr image);
+
+        // ZelNetRead's flags: an image rather than a list; bytes of a source
+        // that may never end, refused past the largest list file.
+        internal const int Image = 1, MayNeverEnd = 2;
 
         /// <summary>The header's words for a refusal.</summary>
         internal static string Reason(int refusal) => Words(ReasonText(refusal));
@@ -124,10 +166,40 @@ namespace ZelComputerItem
             byte* words = stackalloc byte[1024];
             int failed;
             fixed (byte* name = bytes)
-                failed = WriteListTo(list, name, out code, words, 1024);
+                failed = WriteListTo(list, name, bytes.Length - 1, out code, words, 1024);
             message = Words((IntPtr)words);
             return failed;
         }
+
+        /// <summary>The list's lines as its file holds them (the C++ header's
+        /// bytes()); null when memory ran out.</summary>
+        internal static byte[]? ListBytes(IntPtr list)
+        {
+            IntPtr held = ListBytesOf(list, out byte* data, out long size);
+            if (held == IntPtr.Zero)
+                return null;
+            try
+            {
+                return new ReadOnlySpan<byte>(data, checked((int)size)).ToArray();
+            }
+            finally
+            {
+                FreeBytes(held);
+            }
+        }
+
+        /// <summary>The companion's read of the file at path (null for none)
+        /// or of bytes: false, with the failure in reading, when it failed.</summary>
+        internal static bool Read(string? path, ReadOnlySpan<byte> bytes, int flags, NativeReading* reading)
+        {
+            byte[]? name = path == null ? null : PathBytes(path);
+            fixed (byte* named = name)
+            fixed (byte* data = bytes)
+                return ReadFrom(named, name == null ? 0 : name.Length - 1, data, bytes.Length, flags, reading) == 0;
+        }
+
+        /// <summary>A NUL-terminated text of a fixed buffer.</summary>
+        internal static string Words(byte* text) => Words((IntPtr)text);
 
         private static string Words(IntPtr text) => Texts.Utf8.GetString(Texts.Copy(text));
 
@@ -144,15 +216,6 @@ namespace ZelComputerItem
 
             [DllImport("libZelCommon.so.1", CallingConvention = C, SetLastError = true)]
             internal static extern IntPtr ZelAlloc(int size);
-
-            [DllImport("libc.so.6", CallingConvention = C, SetLastError = true)]
-            internal static extern IntPtr fopen(byte* path, byte* mode);
-
-            [DllImport("libc.so.6", CallingConvention = C)]
-            internal static extern int fclose(IntPtr stream);
-
-            [DllImport("libc.so.6", CallingConvention = C)]
-            internal static extern int ferror(IntPtr stream);
         }
 
         private static class Windows
@@ -162,21 +225,6 @@ namespace ZelComputerItem
 
             [DllImport("ZelCommon", CallingConvention = C, SetLastError = true)]
             internal static extern IntPtr ZelAlloc(int size);
-
-            // The Universal C Runtime's, which the shipped DLLs are built
-            // against: a FILE* of another runtime (msvcrt.dll, a static CRT)
-            // is a different structure to it.
-            [DllImport("ucrtbase.dll", CallingConvention = C, SetLastError = true, CharSet = CharSet.Unicode)]
-            internal static extern IntPtr _wfopen(string path, string mode);
-
-            [DllImport("ucrtbase.dll", CallingConvention = C)]
-            internal static extern int fclose(IntPtr stream);
-
-            [DllImport("ucrtbase.dll", CallingConvention = C)]
-            internal static extern int ferror(IntPtr stream);
-
-            [DllImport("ucrtbase.dll", CallingConvention = C)]
-            internal static extern int* _errno();
         }
 
         internal static void ClearLastError()
@@ -190,18 +238,6 @@ namespace ZelComputerItem
         /// <summary>The code the last library call left.</summary>
         internal static int LastError() =>
             OnWindows ? Marshal.GetLastWin32Error() : (int)Linux.GetLastError();
-
-        internal static int CreateList(CFile stream, out IntPtr list)
-        {
-            ClearLastError();
-            return CreateComputerList(stream.DangerousGetHandle(), out list);
-        }
-
-        internal static int Text2Bin(CFile stream, void* buffer, ref int size)
-        {
-            ClearLastError();
-            return Text2BinComputerList(stream.DangerousGetHandle(), buffer, ref size);
-        }
 
         internal static int Add(IntPtr list, byte* name, byte* ip)
         {
@@ -220,49 +256,9 @@ namespace ZelComputerItem
             return block;
         }
 
-        /// <summary>Opens a file for reading in binary mode through the C runtime
-        /// the library was built against. Zero with the runtime's reason (errno on
-        /// Linux, the Windows code on Windows) in <paramref name="error"/>.</summary>
-        internal static CFile OpenFile(string path, out int error)
-        {
-            IntPtr stream;
-            error = 0;
-            if (OnWindows)
-            {
-                // _wfopen: a path with any character opens.
-                stream = Windows._wfopen(path, "rb");
-                if (stream == IntPtr.Zero)
-                    error = Marshal.GetLastWin32Error();
-                // A refusal of the runtime's own (a bad mode, too many
-                // streams) leaves the system's code alone: its errno then,
-                // ENOENT and EACCES as the system's codes for them.
-                if (stream == IntPtr.Zero && error == 0)
-                {
-                    int errno = *Windows._errno();
-                    error = errno == 2 ? 2 : errno == 13 ? 5 : errno;
-                }
-            }
-            else
-            {
-                byte[] bytes = PathBytes(path);
-                fixed (byte* name = bytes)
-                fixed (byte* mode = RbMode)
-                    stream = Linux.fopen(name, mode);
-                if (stream == IntPtr.Zero)
-                    error = Marshal.GetLastWin32Error(); // errno, on Unix
-            }
-            return new CFile(stream);
-        }
-
-        internal static bool StreamFailed(CFile stream) =>
-            (OnWindows ? Windows.ferror(stream.DangerousGetHandle()) : Linux.ferror(stream.DangerousGetHandle())) != 0;
-
-        internal static int CloseFile(IntPtr stream) =>
-            OnWindows ? Windows.fclose(stream) : Linux.fclose(stream);
-
-        private static readonly byte[] RbMode = { (byte)'r', (byte)'b', 0 };
-
-        // The bytes Linux's open() takes for a path, NUL-terminated.
+        // A path as the companion takes it: UTF-8 (what Linux's open() takes,
+        // and what the header widens for Windows), NUL-terminated, a NUL
+        // inside kept for the header to refuse.
         private static byte[] PathBytes(string path)
         {
             var encoding = new System.Text.UTF8Encoding(false, true);

@@ -3,154 +3,108 @@ using System.IO;
 
 namespace ZelComputerItem
 {
-    /// <summary>What the library reads: a C-runtime FILE* on a file of the
-    /// caller's, or on a temporary copy of a stream's or an array's bytes.</summary>
-    /// <remarks>A FILE* can only come from the C runtime the library was built
-    /// against, and no .NET stream is one. So the bytes of a Stream (from its
-    /// position to its end: a FileStream, a MemoryStream, a pipe alike) or of
-    /// an array are first written to a new file in the temporary folder, which
-    /// that runtime then opens; the file is removed when the read ends, and
-    /// only a process killed meanwhile leaves it behind.</remarks>
-    internal sealed class Source : IDisposable
+    /// <summary>A read, from a file, a stream or bytes in memory, through the
+    /// companion module: the library reads the bytes, and the list survey
+    /// looks at the very bytes it took for the lines it did not keep as
+    /// written.</summary>
+    /// <remarks>Nothing is read twice, so no writer can change a file between
+    /// the library's read and the survey's: the companion reads a file's bytes
+    /// once, opened by the C++ header's open_binary (which refuses a folder
+    /// and a path holding a NUL), and the library reads them from memory.
+    /// Being built with the library's own toolchain, the companion opens and
+    /// reads through the C runtime the library was built against, the one
+    /// whose FILE* the library takes. A Stream, from its position, is read
+    /// into memory first; it may never end (a pipe), so no more of it is read
+    /// than the largest list file, and one that holds more is refused.</remarks>
+    internal static unsafe class Source
     {
-        internal CFile Stream { get; }
-        internal long Length { get; }
-        internal string? Path { get; }
-        private readonly string? _temporary;
-
-        private Source(CFile stream, long length, string? path, string? temporary)
-        {
-            Stream = stream;
-            Length = length;
-            Path = path;
-            _temporary = temporary;
-        }
-
-        internal static Source OfFile(string path)
+        internal static Reading OfFile(string path, int flags, string what)
         {
             if (path is null)
                 throw new ArgumentNullException(nameof(path));
-            if (path.Length == 0 || path.IndexOf('\0') >= 0)
-                throw new ArgumentException("an empty path, or one holding a NUL", nameof(path));
-            // Some C libraries open a folder and fail only on reading it: one
-            // answer for all.
-            if (Directory.Exists(path))
-                throw new UnauthorizedAccessException($"cannot read {path}: it is a folder");
-            CFile stream = Native.OpenFile(path, out int error);
-            if (stream.IsInvalid)
-                throw Errors.OfOpen(error, path);
-            long length;
-            try
-            {
-                length = new FileInfo(path).Length;
-            }
-            catch (IOException)
-            {
-                length = -1;
-            }
-            return new Source(stream, length, path, null);
+            // .NET's rule for a path, as File.Open's: the C library would
+            // take an empty one for a missing file.
+            if (path.Length == 0)
+                throw new ArgumentException("the path is empty", nameof(path));
+            return Read(path, default, flags, what);
         }
 
-        internal static Source OfStream(System.IO.Stream stream)
+        internal static Reading OfStream(System.IO.Stream stream, int flags, string what)
         {
             if (stream is null)
                 throw new ArgumentNullException(nameof(stream));
             if (!stream.CanRead)
                 throw new ArgumentException("the stream cannot be read", nameof(stream));
-            return OfCopy(target => stream.CopyTo(target));
+            byte[] bytes = Bounded(stream, out int length);
+            return Read(null, new ReadOnlySpan<byte>(bytes, 0, length), flags | Native.MayNeverEnd, what);
         }
 
-        internal static Source OfBytes(ReadOnlySpan<byte> bytes)
+        internal static Reading OfBytes(ReadOnlySpan<byte> bytes, int flags, string what) =>
+            Read(null, bytes, flags, what);
+
+        private static Reading Read(string? path, ReadOnlySpan<byte> bytes, int flags, string what)
         {
-            byte[] copy = bytes.ToArray();
-            return OfCopy(target => target.Write(copy, 0, copy.Length));
+            NativeReading reading;
+            if (!Native.Read(path, bytes, flags, &reading))
+                throw Errors.OfRead(&reading, path, what);
+            return new Reading(&reading);
         }
 
-        private static Source OfCopy(Action<FileStream> fill)
+        // The largest list file and one byte more, which shows there is more.
+        private static readonly int MostBytes = checked((int)Native.MaxListFileBytes() + 1);
+
+        // A stream's bytes from its position, up to MostBytes: at once where
+        // its length is known, else in blocks that double.
+        private static byte[] Bounded(System.IO.Stream stream, out int length)
         {
-            string temporary = System.IO.Path.Combine(System.IO.Path.GetTempPath(),
-                "zelcomputeritem-" + Guid.NewGuid().ToString("N") + ".tmp");
-            long length;
-            try
+            int size = 65536;
+            if (stream.CanSeek)
             {
-                using (var target = new FileStream(temporary, FileMode.CreateNew, FileAccess.Write, FileShare.Read))
+                try
                 {
-                    fill(target);
-                    length = target.Length;
+                    size = (int)Math.Min(Math.Max(stream.Length - stream.Position, 0) + 1, MostBytes);
                 }
-                CFile stream = Native.OpenFile(temporary, out int error);
-                if (stream.IsInvalid)
-                    throw Errors.OfOpen(error, temporary);
-                return new Source(stream, length, null, temporary);
+                catch (NotSupportedException)
+                {
+                }
             }
-            catch
+            byte[] bytes = new byte[size];
+            length = 0;
+            for (;;)
             {
-                File.Delete(temporary);
-                throw;
+                if (length == bytes.Length)
+                {
+                    if (length == MostBytes)
+                        return bytes;
+                    Array.Resize(ref bytes, (int)Math.Min(2L * bytes.Length, MostBytes));
+                }
+                int got = stream.Read(bytes, length, bytes.Length - length);
+                if (got <= 0)
+                    return bytes;
+                length += got;
             }
-        }
-
-        public void Dispose()
-        {
-            Stream.Dispose();
-            if (_temporary != null)
-                File.Delete(_temporary);
         }
     }
 
-    /// <summary>The exceptions of a failed call.</summary>
-    internal static class Errors
+    /// <summary>What a read made (a native list or image, the caller's to
+    /// release) and what it did not keep as written.</summary>
+    internal readonly unsafe struct Reading
     {
-        internal static Exception OfOpen(int error, string path)
-        {
-            string why = $"cannot open {path}";
-            if (Native.OnWindows)
-            {
-                switch (error)
-                {
-                    case 2: return new FileNotFoundException(why + ": no such file", path);
-                    case 3: return new DirectoryNotFoundException(why + ": no such folder");
-                    case 5: return new UnauthorizedAccessException(why + ": access denied");
-                    default: return new IOException($"{why}: Windows error {error}", error);
-                }
-            }
-            switch (error)
-            {
-                case 2: // ENOENT
-                    string? folder = System.IO.Path.GetDirectoryName(System.IO.Path.GetFullPath(path));
-                    if (folder != null && !Directory.Exists(folder))
-                        return new DirectoryNotFoundException(why + ": no such folder");
-                    return new FileNotFoundException(why + ": no such file", path);
-                case 20: // ENOTDIR
-                    return new DirectoryNotFoundException(why + ": a part of the path is not a folder");
-                case 1: // EPERM
-                case 13: // EACCES
-                    return new UnauthorizedAccessException(why + ": permission denied");
-                default:
-                    return new IOException($"{why}: errno {error}", error);
-            }
-        }
+        internal readonly IntPtr List;
+        internal readonly IntPtr Image;
+        internal readonly IntPtr ImageData;
+        internal readonly int ImageSize;
+        internal readonly DroppedLines? Dropped;
 
-        /// <summary>After a read that made its list or image: what fails it, or
-        /// null. The reader stops at a read error as at the end, and skips a
-        /// line whose item it could not make: either fails the whole read.</summary>
-        internal static Exception? OfDropped(Source source, string what)
+        internal Reading(NativeReading* reading)
         {
-            if (Native.StreamFailed(source.Stream))
-                return new IOException(source.Path != null ? $"cannot read {source.Path}" : "cannot read the stream");
-            if (Native.LastError() == Native.NotEnoughMemory)
-                return new OutOfMemoryException($"{what}: not enough memory");
-            return null;
-        }
-
-        /// <summary>After a library call reported failure: ZelCommon's code, 8
-        /// when it gave no block (one that set none has still run out).</summary>
-        internal static Exception OfFailedCall(string what)
-        {
-            int code = Native.LastError();
-            if (code == 0 || code == Native.NotEnoughMemory)
-                return new OutOfMemoryException($"{what}: not enough memory");
-            return new InvalidOperationException($"{what}: error {code}");
+            List = reading->List;
+            Image = reading->Image;
+            ImageData = reading->ImageData;
+            ImageSize = reading->ImageSize;
+            Dropped = reading->LostLines == 0 ? null
+                : new DroppedLines(reading->LostLines, reading->FirstLine, Native.Words(reading->Kind),
+                    Native.Words(reading->First), Native.Words(reading->Words));
         }
     }
 }

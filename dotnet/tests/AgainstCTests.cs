@@ -33,9 +33,16 @@ public unsafe class AgainstCTests
 
         public CList(byte[] data, Scratch scratch)
         {
-            using CFile stream = Native.OpenFile(scratch.File(data), out _);
-            Assert.False(stream.IsInvalid);
-            Assert.Equal(1, Native.CreateList(stream, out List));
+            IntPtr stream = CRuntime.OpenForReading(scratch.File(data));
+            try
+            {
+                Native.ClearLastError();
+                Assert.Equal(1, Native.CreateComputerList(stream, out List));
+            }
+            finally
+            {
+                CRuntime.Close(stream);
+            }
         }
 
         NativeList* Record => (NativeList*)List;

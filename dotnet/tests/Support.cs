@@ -198,3 +198,33 @@ static class Lines
     public static string Pair(ReadOnlySpan<byte> ip, ReadOnlySpan<byte> name) =>
         Convert.ToHexString(ip) + "\t" + Convert.ToHexString(name);
 }
+
+/// <summary>A FILE* of the C runtime the library was built against (libc's;
+/// on Windows the Universal C Runtime's), for calling the C functions
+/// directly.</summary>
+static unsafe class CRuntime
+{
+    [DllImport("libc.so.6", EntryPoint = "fopen", CallingConvention = CallingConvention.Cdecl)]
+    static extern IntPtr LinuxOpen(byte[] path, byte[] mode);
+
+    [DllImport("libc.so.6", EntryPoint = "fclose", CallingConvention = CallingConvention.Cdecl)]
+    static extern int LinuxClose(IntPtr stream);
+
+    [DllImport("ucrtbase.dll", EntryPoint = "_wfopen", CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Unicode)]
+    static extern IntPtr WindowsOpen(string path, string mode);
+
+    [DllImport("ucrtbase.dll", EntryPoint = "fclose", CallingConvention = CallingConvention.Cdecl)]
+    static extern int WindowsClose(IntPtr stream);
+
+    public static IntPtr OpenForReading(string path)
+    {
+        IntPtr stream = OperatingSystem.IsWindows()
+            ? WindowsOpen(path, "rb")
+            : LinuxOpen([.. Encoding.UTF8.GetBytes(path), 0], "rb\0"u8.ToArray());
+        Assert.NotEqual(IntPtr.Zero, stream);
+        return stream;
+    }
+
+    public static void Close(IntPtr stream) =>
+        Assert.Equal(0, OperatingSystem.IsWindows() ? WindowsClose(stream) : LinuxClose(stream));
+}

@@ -110,7 +110,7 @@ void report_losses(std::string_view bytes, bool strict)
         throw py::error_already_set();
     }
     if (losses.lines > 1)
-        message += "; " + std::to_string(losses.lines) + " lines are not kept as written";
+        message += "; " + zel::survey::lost_lines_words(losses.lines);
     // Raises what a filter makes of the warning.
     py::module_::import("warnings").attr("warn")(decoded(message), module.attr("ListWarning"), 1);
 }
