@@ -67,7 +67,7 @@ TEST(Survey, GivesTheComputersTheLibraryReadsOnRandomFiles)
 {
     std::mt19937 random(20270102);
     constexpr int files = 3000;
-    int past_limit = 0, long_lines = 0;
+    int past_limit = 0, long_lines = 0, spared = 0;
     for (int round = 0; round < files; ++round) {
         const std::string bytes = random_file(random);
         SCOPED_TRACE(::testing::Message() << "file " << round << " of " << bytes.size() << " bytes");
@@ -91,6 +91,11 @@ TEST(Survey, GivesTheComputersTheLibraryReadsOnRandomFiles)
         });
         EXPECT_EQ(past, seen.dropped_lines.empty() ? 0 : 1);
         EXPECT_TRUE(read.size() == ZEL_MAX_LIST_ITEMS || seen.dropped_lines.empty());
+        // may_lose, which spares losses the survey, is never wrong to.
+        const bool lost = std::any_of(seen.found.begin(), seen.found.end(),
+                                      [](const auto &f) { return survey::is_loss(f.kind); });
+        EXPECT_TRUE(!lost || survey::may_lose(bytes));
+        spared += !survey::may_lose(bytes);
         past_limit += past > 0;
         long_lines += std::any_of(seen.found.begin(), seen.found.end(), [](const auto &f) {
             return f.kind == survey::Kind::long_line;
@@ -99,8 +104,9 @@ TEST(Survey, GivesTheComputersTheLibraryReadsOnRandomFiles)
     // The random files reach both ways of losing computers.
     EXPECT_GT(past_limit, 10);
     EXPECT_GT(long_lines, 100);
-    std::printf("%d random files compared: %d past the limit, %d with a long line\n", files,
-                past_limit, long_lines);
+    EXPECT_GT(spared, 100);
+    std::printf("%d random files compared: %d past the limit, %d with a long line, %d spared the survey\n",
+                files, past_limit, long_lines, spared);
 }
 
 } // namespace
@@ -149,6 +155,22 @@ TEST(SurveyRead, TellsWhatItDoesNotKeepOrRefusesIt)
     EXPECT_EQ(reading.losses.first->kind, zel::survey::Kind::past_limit);
     EXPECT_EQ(reading.losses.lines, 1u);
     EXPECT_EQ(zel::survey::read_strict("10.0.0.1\tone\nno tab\n").size(), 1u);
+    // The most a list keeps, in lines as long as a read takes, looked at in
+    // one pass; one line more might be lost.
+    std::string full;
+    for (int i = 0; i < 4096; ++i)
+        full += "1\t" + std::string(4092, 'n') + "\n";
+    EXPECT_FALSE(zel::survey::may_lose(full));
+    EXPECT_TRUE(zel::survey::may_lose(full + "1\tmore\n"));
+    EXPECT_TRUE(zel::survey::may_lose("1\t" + std::string(4093, 'n') + "\n"));
+    EXPECT_FALSE(zel::survey::may_lose(std::string(4095, 'n')));
+    EXPECT_EQ(zel::survey::read(full).list.size(), 4096u);
+    // An image read tells its losses as a list read does.
+    const zel::survey::ImageReading image = zel::survey::read_image("1\ta\n2\t" + std::string(5000, 'x'));
+    EXPECT_EQ(image.image.view().size(), 2u); // the long line's second piece has no TAB
+    ASSERT_TRUE(image.losses.first);
+    EXPECT_EQ(image.losses.first->kind, zel::survey::Kind::long_line);
+    EXPECT_EQ(zel::survey::read("").list.size(), 0u);
 }
 
 } // namespace

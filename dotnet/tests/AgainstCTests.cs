@@ -3,7 +3,7 @@ using Xunit;
 namespace ZelComputerItem.Tests;
 
 /// <summary>On random inputs, the list reads, finds and edits exactly as the C
-/// functions called directly do.</summary>
+/// functions called directly do, and writes the lines of the C list.</summary>
 public unsafe class AgainstCTests
 {
     static readonly byte[] Alphabet = "\t\t\t\n\r\0ab.AB \xE9\xC9"u8.ToArray();
@@ -56,6 +56,19 @@ public unsafe class AgainstCTests
                 pairs.Add((Texts.Copy(item->Ip), Texts.Copy(item->Name)));
             }
             return Lines.Of(pairs);
+        }
+
+        /// <summary>Each item's IP address, a TAB, its name and an LF, made
+        /// here from the C list's own items.</summary>
+        public byte[] FileBytes()
+        {
+            var bytes = new List<byte>();
+            for (int i = 0; i < Record->Count; i++)
+            {
+                NativeItem* item = ((NativeItem**)Record->Items)[i];
+                bytes.AddRange([.. Texts.Copy(item->Ip), (byte)'\t', .. Texts.Copy(item->Name), (byte)'\n']);
+            }
+            return bytes.ToArray();
         }
 
         public int Find(byte[] text, bool similar)
@@ -138,5 +151,15 @@ public unsafe class AgainstCTests
             }
             Assert.Equal(c.Computers(), Lines.Of(list));
         }
+
+        // Every way of writing gives the C list's lines.
+        byte[] lines = c.FileBytes();
+        Assert.Equal(lines, list.ToBytes());
+        var stream = new MemoryStream();
+        list.Write(stream);
+        Assert.Equal(lines, stream.ToArray());
+        string written = Path.Combine(scratch.Folder, "written.txt");
+        list.Write(written);
+        Assert.Equal(lines, File.ReadAllBytes(written));
     }
 }

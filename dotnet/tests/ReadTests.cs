@@ -70,22 +70,136 @@ public class ReadTests
     [Fact]
     public void NoTemporaryFileIsLeftBehind()
     {
-        string[] before = Directory.GetFiles(Path.GetTempPath(), "zelcomputeritem-*");
+        // Where bytes are read from a scratch file (Windows), it is named zel*.
+        string[] before = Directory.GetFiles(Path.GetTempPath(), "zel*");
         using (ComputerList.FromBytes(Lines.Numbered(0, 5))) { }
         using (var image = FlatImage.Read(new MemoryStream(Lines.Numbered(0, 5))))
             Assert.Equal(5, image.Count);
-        Assert.Equal(before, Directory.GetFiles(Path.GetTempPath(), "zelcomputeritem-*"));
+        Assert.Throws<ListException>(() => ComputerList.FromBytes("1\ta\0\n"u8.ToArray(), strict: true));
+        Assert.Equal(before, Directory.GetFiles(Path.GetTempPath(), "zel*"));
     }
 
+    // The C++ header's open_binary refuses a folder and a NUL in a path, and
+    // says so in its words; .NET's own rule refuses an empty path.
     [Fact]
     public void FilesThatCannotBeReadThrowWhatDotNetThrows()
     {
         using var scratch = new Scratch();
-        Assert.Throws<FileNotFoundException>(() => ComputerList.Read(Path.Combine(scratch.Folder, "none.txt")));
-        Assert.Throws<DirectoryNotFoundException>(() => ComputerList.Read(Path.Combine(scratch.Folder, "none", "x.txt")));
-        Assert.Throws<UnauthorizedAccessException>(() => ComputerList.Read(scratch.Folder));
-        Assert.Throws<FileNotFoundException>(() => FlatImage.Read(Path.Combine(scratch.Folder, "none.txt")));
-        Assert.Throws<ArgumentException>(() => ComputerList.Read("a\0b"));
+        string none = Path.Combine(scratch.Folder, "none.txt");
+        foreach (Func<string, IDisposable> read in new Func<string, IDisposable>[]
+                 { path => ComputerList.Read(path), path => FlatImage.Read(path) })
+        {
+            Assert.Contains(none, Assert.Throws<FileNotFoundException>(() => read(none)).Message);
+            Assert.Throws<DirectoryNotFoundException>(() => read(Path.Combine(scratch.Folder, "none", "x.txt")));
+            Assert.Contains(scratch.Folder, Assert.Throws<UnauthorizedAccessException>(() => read(scratch.Folder)).Message);
+            Assert.Contains("the path holds a NUL", Assert.Throws<ArgumentException>(() => read(none + "\0.txt")).Message);
+            Assert.Throws<ArgumentException>(() => read(""));
+        }
+        using var list = ComputerList.FromBytes("1\ta\n"u8.ToArray());
+        Assert.Contains("the path holds a NUL", Assert.Throws<ArgumentException>(() => list.Write(none + "\0.txt")).Message);
+        Assert.Throws<ArgumentException>(() => list.Write(""));
+        Assert.Empty(Directory.GetFileSystemEntries(scratch.Folder));
+    }
+
+    /// <summary>A stream of size bytes, each 0, made as they are read.</summary>
+    sealed class Zeros(long size) : Stream
+    {
+        long left = size;
+        public override bool CanRead => true;
+        public override bool CanSeek => false;
+        public override bool CanWrite => false;
+        public override long Length => throw new NotSupportedException();
+        public override long Position { get => throw new NotSupportedException(); set => throw new NotSupportedException(); }
+        public override int Read(byte[] buffer, int offset, int count)
+        {
+            int given = (int)Math.Min(count, left);
+            Array.Clear(buffer, offset, given);
+            left -= given;
+            return given;
+        }
+        public override void Flush() { }
+        public override long Seek(long offset, SeekOrigin origin) => throw new NotSupportedException();
+        public override void SetLength(long value) => throw new NotSupportedException();
+        public override void Write(byte[] buffer, int offset, int count) => throw new NotSupportedException();
+    }
+
+    // A stream may never end: it is read no further than the largest list
+    // file, and one that holds more is refused; one that ends there is read.
+    [Fact]
+    public void AStreamIsReadNoFurtherThanTheLargestListFile()
+    {
+        const long largest = 16781312;
+        var endless = new Zeros(long.MaxValue);
+        Assert.Contains("larger than 16781312 bytes", Assert.Throws<IOException>(() => ComputerList.Read(endless)).Message);
+        Assert.Throws<IOException>(() => FlatImage.Read(new Zeros(largest + 1)));
+        using var within = ComputerList.Read(new Zeros(largest));
+        Assert.Empty(within);
+        Assert.Equal((1L, 1L), (within.Dropped?.FirstLine, within.Dropped?.Count)); // one line, all NULs
+    }
+
+    // What a read does not keep as written, told by the list survey of the
+    // bytes the library read: named in Dropped, or refused by a strict read.
+    public static TheoryData<string, long, string, long> Drops() => new()
+    {
+        { "long", 2, "long-line", 1 },
+        { "nul", 1, "nul", 2 },
+        { "past", 4097, "past-limit", 1 },
+    };
+
+    static byte[] Dropping(string name) => name switch
+    {
+        "long" => [.. "1\ta\n2\t"u8, .. Enumerable.Repeat((byte)'x', 5000), (byte)'\n'],
+        "nul" => "1\ta\0b\n2\tb\n3\t\0\n"u8.ToArray(),
+        _ => Lines.Numbered(0, 4100),
+    };
+
+    [Theory]
+    [MemberData(nameof(Drops))]
+    public void ALineNotKeptAsWrittenIsToldOrRefused(string name, long firstLine, string kind, long count)
+    {
+        byte[] data = Dropping(name);
+        using var scratch = new Scratch();
+        string path = scratch.File(data);
+        var reads = new (string How, Func<bool, IDisposable> Read)[]
+        {
+            ("path", strict => ComputerList.Read(path, strict: strict)),
+            ("bytes", strict => ComputerList.FromBytes(data, strict: strict)),
+            ("stream", strict => ComputerList.Read(new MemoryStream(data), strict: strict)),
+            ("image", strict => FlatImage.Read(path, strict: strict)),
+            ("image stream", strict => FlatImage.Read(new MemoryStream(data), strict: strict)),
+        };
+        long live = Double.Loaded ? Double.LiveBlocks() : 0;
+        foreach (var (how, read) in reads)
+        {
+            using IDisposable made = read(false);
+            DroppedLines? dropped = made is ComputerList list ? list.Dropped : ((FlatImage)made).Dropped;
+            Assert.True(dropped != null, how);
+            Assert.Equal((firstLine, kind, count), (dropped.FirstLine, dropped.Kind, dropped.Count));
+            Assert.StartsWith($"line {firstLine}: ", dropped.Message);
+            Assert.EndsWith($" [{kind}]", dropped.Message);
+            Assert.Equal(count > 1 ? $"{dropped.Message}; {count} lines are not kept as written" : dropped.Message,
+                dropped.ToString());
+
+            var refused = Assert.Throws<ListException>(() => read(true));
+            Assert.Equal((firstLine, kind, dropped.Message), (refused.LineNumber, refused.Kind, refused.Message));
+        }
+        if (Double.Loaded)
+            Assert.Equal(live, Double.LiveBlocks());
+    }
+
+    [Fact]
+    public void AReadThatKeepsEveryLineTellsOfNone()
+    {
+        // A line of 4095 bytes and its LF: the longest one read is taken
+        // whole; 4096 computers, the most a list keeps.
+        byte[] data = [.. Lines.Numbered(0, 4095), .. "1\t"u8, .. Enumerable.Repeat((byte)'n', 4093), (byte)'\n'];
+        using var list = ComputerList.FromBytes(data, strict: true);
+        Assert.Equal(4096, list.Count);
+        Assert.Null(list.Dropped);
+        using var image = FlatImage.Read(new MemoryStream(data), strict: true);
+        Assert.Null(image.Dropped);
+        using var empty = new ComputerList();
+        Assert.Null(empty.Dropped);
     }
 
     [Fact]
