@@ -61,7 +61,8 @@
  * CMake package's ZelComputerItem::ListSurvey links it, and
  * <zelcomputeritem/survey_read.hpp> offers zel::survey::read(bytes) and
  * read_file(path), each the list with its losses (the first such line and
- * how many), and read_strict(bytes) and read_file_strict(path), which throw
+ * how many), read_image(bytes), a flat image with its losses, and
+ * read_strict(bytes) and read_file_strict(path), which throw
  * zel::survey::ListError (a std::invalid_argument naming the first such
  * line) instead:
  *
