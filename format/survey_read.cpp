@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace zel::survey {
 namespace {
@@ -74,10 +78,36 @@ ImageReading read_image(std::string_view bytes)
     return ImageReading{std::move(image), losses(taken(bytes, stream.get()))};
 }
 
+namespace {
+
+// The length of the file a stream is open on, when it is a regular one.
+std::optional<std::uintmax_t> regular_length(std::FILE *stream)
+{
+#ifdef _WIN32
+    struct _stat64 status {};
+    if (_fstat64(_fileno(stream), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG)
+        return static_cast<std::uintmax_t>(status.st_size);
+#else
+    struct stat status {};
+    if (fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode))
+        return static_cast<std::uintmax_t>(status.st_size);
+#endif
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string file_bytes(const std::filesystem::path &file)
 {
     const zel::File stream = zel::open_binary(file);
     std::string bytes;
+    // A regular file is read at once, in a string of its length and a byte
+    // more, which shows that it grew; what comes then, in blocks.
+    if (const auto length = regular_length(stream.get());
+        length && *length < std::numeric_limits<std::size_t>::max() / 2) {
+        bytes.resize(static_cast<std::size_t>(*length) + 1);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), stream.get()));
+    }
     char block[65536];
     for (std::size_t got; (got = std::fread(block, 1, sizeof block, stream.get())) > 0;) {
         bytes.append(block, got);

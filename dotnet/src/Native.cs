@@ -119,8 +119,8 @@ namespace ZelComputerItem
         internal static extern int RemoveComputerItem2(IntPtr list, byte* text);
 
         // The companion module: the C++ header's rules, its reads and
-        // write(path), and the list survey, compiled, beside the library (ZelComputerItemNet.dll,
-        // libZelComputerItemNet.so).
+        // write(path), and the list survey, compiled, beside the library
+        // (ZelComputerItemNet.dll, libZelComputerItemNet.so).
         private const string Rules = "ZelComputerItemNet";
 
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetCheckComputer")]
