@@ -88,6 +88,17 @@ namespace ZelComputerItem
         // Windows or the Linux build: one answer for the whole process.
         internal static readonly bool OnWindows = RuntimeInformation.IsOSPlatform(OSPlatform.Windows);
 
+        // The library is loaded before the companion, which needs it: on
+        // Linux by its soname, libZelComputerItem.so.1, that the loader finds
+        // among the modules loaded but not beside the companion in a package,
+        // which holds it as libZelComputerItem.so, the name .NET looks for.
+        // A static constructor runs before any of this class's calls.
+        static Native()
+        {
+            IntPtr none = IntPtr.Zero;
+            ZelDeleteComputerList(ref none);
+        }
+
         // The DLL's exports are __cdecl: DllImport's default on x86 Windows is
         // stdcall, so every import says so. On Linux the loader finds
         // libZelComputerItem.so; its RUNPATH ($ORIGIN) brings ZelCommon and
