@@ -32,10 +32,24 @@ try
     };
     if (Library(path) != Plain(path))
         throw new InvalidOperationException("the two readers disagree");
-    // Warm-up: the JIT's tiers settle before the first round.
-    for (int i = 0; i < 200; i++)
+    // Warm-up until the JIT's tiers have settled: nothing compiled for
+    // half a second (tiered compilation promotes hot methods in the
+    // background, through instrumented code, for a second or more).
+    var warming = Stopwatch.StartNew();
+    long compiled = -1;
+    var quiet = Stopwatch.StartNew();
+    while (quiet.Elapsed.TotalSeconds < 0.5 || warming.Elapsed.TotalSeconds < 1)
+    {
         foreach (var op in operations)
             op.Run(path);
+        long now = System.Runtime.JitInfo.GetCompiledMethodCount();
+        if (now != compiled)
+        {
+            compiled = now;
+            quiet.Restart();
+        }
+    }
+    Console.WriteLine($"warm-up: {warming.Elapsed.TotalSeconds:F1} s, {compiled} methods compiled");
 
     var random = new Random(1);
     var perRound = new List<double[]>();
