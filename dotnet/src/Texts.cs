@@ -56,18 +56,6 @@ namespace ZelComputerItem
 
         internal static byte[] Copy(IntPtr text) => View(text).ToArray();
 
-        // A text's length: a plain loop, quicker than a call for the short
-        // texts of a list.
-        private static int Length(IntPtr text)
-        {
-            if (text == IntPtr.Zero)
-                return 0;
-            byte* at = (byte*)text;
-            while (*at != 0)
-                at++;
-            return (int)(at - (byte*)text);
-        }
-
         /// <summary>Every item of one state of a list, copied at once: each
         /// computer made with its two texts side by side in a shared array.</summary>
         /// <remarks>Arrays of at most <see cref="ChunkBytes"/>, not one for the
@@ -87,23 +75,17 @@ namespace ZelComputerItem
                 for (int i = 0; i < count; i++)
                 {
                     NativeItem* item = ((NativeItem**)items)[i];
-                    int ip = item == null ? 0 : Length(item->Ip);
-                    int name = item == null ? 0 : Length(item->Name);
-                    int both = checked(ip + name);
+                    ReadOnlySpan<byte> ip = item == null ? default : View(item->Ip);
+                    ReadOnlySpan<byte> name = item == null ? default : View(item->Name);
+                    int both = checked(ip.Length + name.Length);
                     if (chunk.Length - used < both)
                     {
                         chunk = new byte[Math.Max(ChunkBytes, both)];
                         used = 0;
                     }
-                    if (item != null)
-                    {
-                        fixed (byte* at = chunk)
-                        {
-                            Buffer.MemoryCopy((void*)item->Ip, at + used, ip, ip);
-                            Buffer.MemoryCopy((void*)item->Name, at + used + ip, name, name);
-                        }
-                    }
-                    _computers[i] = new Computer(chunk, used, ip, name, encoding);
+                    ip.CopyTo(new Span<byte>(chunk, used, ip.Length));
+                    name.CopyTo(new Span<byte>(chunk, used + ip.Length, name.Length));
+                    _computers[i] = new Computer(chunk, used, ip.Length, name.Length, encoding);
                     used += both;
                 }
             }
