@@ -45,14 +45,26 @@ namespace ZelComputerItem
     }
 
     /// <summary>A FILE* of the C runtime the library was built against, closed
-    /// through the same runtime.</summary>
+    /// through the same runtime, and the buffer it was given, released after.</summary>
     internal sealed class CFile : SafeHandleZeroOrMinusOneIsInvalid
     {
+        private readonly IntPtr _buffer;
+
         public CFile() : base(true) { }
 
-        internal CFile(IntPtr stream) : base(true) => SetHandle(stream);
+        internal CFile(IntPtr stream, IntPtr buffer) : base(true)
+        {
+            SetHandle(stream);
+            _buffer = buffer;
+        }
 
-        protected override bool ReleaseHandle() => Native.CloseFile(handle) == 0;
+        protected override bool ReleaseHandle()
+        {
+            bool closed = Native.CloseFile(handle) == 0;
+            if (_buffer != IntPtr.Zero)
+                Marshal.FreeHGlobal(_buffer);
+            return closed;
+        }
     }
 
     internal static unsafe class Native
@@ -153,6 +165,9 @@ namespace ZelComputerItem
 
             [DllImport("libc.so.6", CallingConvention = C)]
             internal static extern int ferror(IntPtr stream);
+
+            [DllImport("libc.so.6", CallingConvention = C)]
+            internal static extern int setvbuf(IntPtr stream, IntPtr buffer, int mode, UIntPtr size);
         }
 
         private static class Windows
@@ -250,8 +265,33 @@ namespace ZelComputerItem
                     stream = Linux.fopen(name, mode);
                 if (stream == IntPtr.Zero)
                     error = Marshal.GetLastWin32Error(); // errno, on Unix
+                else
+                    return new CFile(stream, Buffered(stream));
             }
-            return new CFile(stream);
+            return new CFile(stream, IntPtr.Zero);
+        }
+
+        // glibc gives a stream a buffer of the file's block size, 4 KiB: a
+        // list of 4096 lines (100 KB) is then 25 reads. A larger buffer, of
+        // the process's heap, makes it two; without one the stream keeps its
+        // own. glibc takes a size only with a buffer.
+        private const int StreamBufferBytes = 65536;
+
+        private static IntPtr Buffered(IntPtr stream)
+        {
+            IntPtr buffer;
+            try
+            {
+                buffer = Marshal.AllocHGlobal(StreamBufferBytes);
+            }
+            catch (OutOfMemoryException)
+            {
+                return IntPtr.Zero;
+            }
+            if (Linux.setvbuf(stream, buffer, 0 /* _IOFBF */, (UIntPtr)StreamBufferBytes) == 0)
+                return buffer;
+            Marshal.FreeHGlobal(buffer);
+            return IntPtr.Zero;
         }
 
         internal static bool StreamFailed(CFile stream) =>
