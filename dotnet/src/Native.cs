@@ -1,5 +1,5 @@
 // Every call into native code: the library's twelve functions, the .NET
-// face's companion module (the C++ header's rules), the two ZelCommon services the empty list needs, the thread's last-error code and
+// face's companion module (the C++ header's rules, the copy of a list's texts), the two ZelCommon services the empty list needs, the thread's last-error code and
 // the C runtime's FILE*. Nothing outside this file declares an import.
 using System;
 using System.IO;
@@ -108,7 +108,7 @@ namespace ZelComputerItem
         internal static extern int RemoveComputerItem2(IntPtr list, byte* text);
 
         // The companion module: the C++ header's rules and its write(path),
-        // compiled, beside the library (ZelComputerItemNet.dll,
+        // compiled, and the copy of a list's texts, beside the library (ZelComputerItemNet.dll,
         // libZelComputerItemNet.so).
         private const string Rules = "ZelComputerItemNet";
 
@@ -120,6 +120,9 @@ namespace ZelComputerItem
 
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetFlatImageBound")]
         internal static extern long FlatImageBound(long fileBytes);
+
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetCopyTexts")]
+        internal static extern int CopyTexts(IntPtr items, int from, int count, byte* texts, int capacity, int* lengths);
 
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetWriteList")]
         private static extern int WriteListTo(IntPtr list, byte* path, out int code, byte* message, int size);

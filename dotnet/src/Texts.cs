@@ -67,26 +67,35 @@ namespace ZelComputerItem
             private const int ChunkBytes = 16384;
             private readonly Computer[] _computers;
 
+            // Items copied by one call of the companion module.
+            private const int Batch = 256;
+
             internal Snapshot(IntPtr items, int count, Encoding encoding)
             {
                 _computers = new Computer[count];
                 byte[] chunk = Array.Empty<byte>();
                 int used = 0;
-                for (int i = 0; i < count; i++)
+                int* lengths = stackalloc int[2 * Batch];
+                for (int done = 0; done < count;)
                 {
-                    NativeItem* item = ((NativeItem**)items)[i];
-                    ReadOnlySpan<byte> ip = item == null ? default : View(item->Ip);
-                    ReadOnlySpan<byte> name = item == null ? default : View(item->Name);
-                    int both = checked(ip.Length + name.Length);
-                    if (chunk.Length - used < both)
+                    int copied;
+                    fixed (byte* texts = chunk)
+                        copied = Native.CopyTexts(items, done, Math.Min(count, done + Batch), texts + used, chunk.Length - used, lengths);
+                    if (copied == 0)
                     {
-                        chunk = new byte[Math.Max(ChunkBytes, both)];
+                        // The next item's texts do not fit: a new array.
+                        chunk = new byte[Math.Max(ChunkBytes, checked(lengths[0] + lengths[1]))];
                         used = 0;
+                        continue;
                     }
-                    ip.CopyTo(new Span<byte>(chunk, used, ip.Length));
-                    name.CopyTo(new Span<byte>(chunk, used + ip.Length, name.Length));
-                    _computers[i] = new Computer(chunk, used, ip.Length, name.Length, encoding);
-                    used += both;
+                    for (int k = 0; k < copied; k++)
+                    {
+                        int ip = lengths[2 * k];
+                        int name = lengths[2 * k + 1];
+                        _computers[done + k] = new Computer(chunk, used, ip, name, encoding);
+                        used += ip + name;
+                    }
+                    done += copied;
                 }
             }
 
