@@ -1,7 +1,8 @@
 // Every call into native code: the library's twelve functions, the .NET
 // face's companion module (the C++ header's rules, its reads and the list
-// survey), ZelCommon's block for an empty list, and the thread's
-// last-error code. Nothing outside this file declares an import.
+// survey, the copy of a list's texts), ZelCommon's block for an empty list,
+// and the thread's last-error code. Nothing outside this file declares an
+// import.
 using System;
 using System.IO;
 using System.Runtime.InteropServices;
@@ -130,8 +131,9 @@ namespace ZelComputerItem
         internal static extern int RemoveComputerItem2(IntPtr list, byte* text);
 
         // The companion module: the C++ header's rules, its reads and
-        // write(path), and the list survey, compiled, beside the library
-        // (ZelComputerItemNet.dll, libZelComputerItemNet.so).
+        // write(path), the list survey, and the copy of a list's texts,
+        // compiled, beside the library (ZelComputerItemNet.dll,
+        // libZelComputerItemNet.so).
         private const string Rules = "ZelComputerItemNet";
 
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetCheckComputer")]
@@ -142,6 +144,9 @@ namespace ZelComputerItem
 
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetFlatImageBound")]
         internal static extern long FlatImageBound(long fileBytes);
+
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetCopyTexts")]
+        internal static extern int CopyTexts(IntPtr items, int from, int count, byte* texts, int capacity, int* lengths);
 
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetWriteList")]
         private static extern int WriteListTo(IntPtr list, byte* path, int pathLength, out int code, byte* message, int size);
