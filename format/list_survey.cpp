@@ -392,22 +392,44 @@ private:
 
 } // namespace
 
+namespace {
+
+// The LFs of bytes, counted 64 at a time: a loop that compilers make
+// vector code of.
+std::size_t lf_count(std::string_view bytes) noexcept
+{
+    const auto *const at = reinterpret_cast<const unsigned char *>(bytes.data());
+    std::size_t count = 0, i = 0;
+    for (; bytes.size() - i >= 64; i += 64) {
+        unsigned char block = 0;
+        for (std::size_t j = 0; j < 64; ++j)
+            block = static_cast<unsigned char>(block + (at[i + j] == '\n'));
+        count += block;
+    }
+    for (; i < bytes.size(); ++i)
+        count += at[i] == '\n';
+    return count;
+}
+
+} // namespace
+
 bool may_lose(std::string_view bytes) noexcept
 {
     if (std::char_traits<char>::find(bytes.data(), bytes.size(), '\0') != nullptr)
         return true;
-    std::size_t pieces = 0;
-    while (!bytes.empty()) {
-        const std::string_view piece = format::next_piece(bytes);
-        bytes.remove_prefix(piece.size());
-        // A piece short of its line's end: the line is longer than a read.
-        if (piece.back() != '\n' && !bytes.empty())
+    // A line longer than a read takes: next_piece's window, kMaxLineBytes
+    // from a line's start, its LF among them, holds no LF. The last LF in a
+    // window ends whole lines only, and starts the next window.
+    constexpr std::size_t window = format::kMaxLineBytes;
+    for (std::size_t start = 0; bytes.size() - start > window;) {
+        const std::size_t lf = bytes.rfind('\n', start + window - 1);
+        if (lf == npos || lf < start)
             return true;
-        // Each piece gives a computer at most.
-        if (++pieces > max_computers)
-            return true;
+        start = lf + 1;
     }
-    return false;
+    // Each line then is one piece, which gives a computer at most.
+    const std::size_t lines = lf_count(bytes) + (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
+    return lines > max_computers;
 }
 
 Losses losses(std::string_view bytes)

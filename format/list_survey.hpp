@@ -197,11 +197,12 @@ struct Losses {
 Losses losses(std::string_view bytes);
 
 // Whether bytes can hold a line that losses finds: false when they hold no
-// NUL and cut (format::next_piece, the reader's own cut) into whole lines,
-// no more of them than a list keeps computers, for then no line is long,
-// none holds a NUL and none gives a computer past the limit. One pass,
-// with no findings made: losses asks it first, so a read of a file that
-// keeps every line costs no survey.
+// NUL and every line is one piece (format::next_piece: no more than
+// kMaxLineBytes with its LF), no more of them than a list keeps computers,
+// for then no line is long, none holds a NUL and none gives a computer
+// past the limit. A few passes of vector code, with no findings made:
+// losses asks it first, so a read of a file that keeps every line costs
+// no survey.
 bool may_lose(std::string_view bytes) noexcept;
 
 // "LINE N: MESSAGE [KIND]": a finding named without its file.

@@ -164,6 +164,11 @@ TEST(SurveyRead, TellsWhatItDoesNotKeepOrRefusesIt)
     EXPECT_TRUE(zel::survey::may_lose(full + "1\tmore\n"));
     EXPECT_TRUE(zel::survey::may_lose("1\t" + std::string(4093, 'n') + "\n"));
     EXPECT_FALSE(zel::survey::may_lose(std::string(4095, 'n')));
+    EXPECT_TRUE(zel::survey::may_lose(std::string(4096, 'n')));
+    EXPECT_TRUE(zel::survey::may_lose("1\ta\n" + std::string(4096, 'n') + "\n1\tb\n"));
+    EXPECT_TRUE(zel::survey::may_lose(std::string(4097, '\n')));
+    EXPECT_TRUE(zel::survey::may_lose(std::string(4096, '\n') + "x"));
+    EXPECT_FALSE(zel::survey::may_lose(std::string(4096, '\n')));
     EXPECT_EQ(zel::survey::read(full).list.size(), 4096u);
     // An image read tells its losses as a list read does.
     const zel::survey::ImageReading image = zel::survey::read_image("1\ta\n2\t" + std::string(5000, 'x'));
