@@ -20,8 +20,9 @@ case ${1:?usage: wine.sh x86 | x64} in
     x64) rid=win-x64 build=build/mingw-x86_64-ucrt; export DOTNET_EnableWriteXorExecute=0 ;;
     *) echo "wine.sh: x86 or x64, not $1" >&2; exit 2 ;;
 esac
-[ -f "$build/bin/ZelComputerItem.dll" ] && [ -f "$build/bin/ZelComputerItemNet.dll" ] && [ -f "$build/tests/ZelCommon.dll" ] ||
-    { echo "wine.sh: no DLLs in $build: build its preset first" >&2; exit 1; }
+for dll in bin/ZelComputerItem.dll bin/ZelComputerItemNet.dll tests/ZelCommon.dll; do
+    [ -f "$build/$dll" ] || { echo "wine.sh: no $dll in $build: build its preset first" >&2; exit 1; }
+done
 out=build/dotnet-wine/$rid
 rm -rf "$out"
 dotnet publish dotnet/tests -c Release -r "$rid" --self-contained -nologo -v:q \
