@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -1134,6 +1136,109 @@ TEST_F(CppWriteTest, WritesFromSeveralThreadsKeepEachFilesOwnAttributes)
         EXPECT_EQ(bytes_of(files[i]), "10.0.0.1\tone\n");
     }
     EXPECT_EQ(folder.names().size(), static_cast<std::size_t>(writers)) << "no new file left";
+}
+#endif
+
+#ifndef _WIN32
+// What run gives in a process of its own, ended after 20 s: "ok" and the
+// computers' lines, "error" and the code thrown, or how the process ended.
+std::string in_a_process_of_its_own(const std::function<std::string()> &run)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        alarm(20);
+        std::string result;
+        try {
+            result = "ok\n" + run();
+        } catch (const std::system_error &failure) {
+            result = "error " + std::string(failure.code().category().name()) + " " +
+                     std::to_string(failure.code().value());
+        }
+        const ssize_t wrote = write(ends[1], result.data(), result.size());
+        _exit(wrote == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    close(ends[1]);
+    std::string result;
+    char block[4096];
+    for (ssize_t got; (got = read(ends[0], block, sizeof block)) > 0;)
+        result.append(block, static_cast<std::size_t>(got));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status))
+        return "ended by signal " + std::to_string(WTERMSIG(status));
+    return result;
+}
+
+// A process that writes bytes into the FIFO, again and again if endless,
+// until it has no reader.
+pid_t feed(const fs::path &fifo, const std::string &bytes, bool endless)
+{
+    const pid_t feeder = fork();
+    if (feeder == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        std::string block = bytes;
+        while (endless && block.size() < 65536)
+            block += bytes;
+        do {
+            for (std::size_t at = 0; at < block.size();) {
+                const ssize_t wrote = write(fd, block.data() + at, block.size() - at);
+                if (wrote <= 0)
+                    _exit(0);
+                at += static_cast<std::size_t>(wrote);
+            }
+        } while (endless);
+        _exit(0);
+    }
+    return feeder;
+}
+
+// What is not a regular file may never end (a device, a FIFO): the reads
+// of a path take no more of one than the largest list file and throw EFBIG
+// for one that holds more, at once rather than reading for ever; one that
+// ends within it reads as a file of the same bytes.
+TEST_F(CppReadTest, ASourceThatMayNeverEndIsReadNoFurtherThanAListFileCanBe)
+{
+    const TempFolder folder;
+    const fs::path fifo = folder.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string too_large = "error generic " + std::to_string(EFBIG);
+    const std::string whole = "ok\n" + lines_of(computers_of(*read_list(kMixedFile)));
+    const auto list_of = [](const fs::path &path) {
+        return [path] { return lines_of(computers_in(zel::ComputerList::read(path))); };
+    };
+    const auto image_of = [](const fs::path &path) {
+        return [path] { return lines_of(computers_in(zel::flat_image(path).view())); };
+    };
+    struct Case {
+        const char *name;
+        std::function<std::string()> read;
+        std::optional<std::string> fed; // into the FIFO
+        bool endless;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"list of /dev/zero", list_of("/dev/zero"), std::nullopt, false, too_large},
+        {"image of /dev/zero", image_of("/dev/zero"), std::nullopt, false, too_large},
+        {"list of yes", list_of(fifo), "y\n", true, too_large},
+        {"image of yes", image_of(fifo), "y\n", true, too_large},
+        {"list of a FIFO that ends", list_of(fifo), kMixedFile, false, whole},
+        {"image of a FIFO that ends", image_of(fifo), kMixedFile, false, whole},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t feeder = c.fed ? feed(fifo, *c.fed, c.endless) : -1;
+        EXPECT_EQ(in_a_process_of_its_own(c.read), c.expected);
+        if (feeder > 0) {
+            kill(feeder, SIGKILL);
+            waitpid(feeder, nullptr, 0);
+        }
+    }
 }
 #endif
 

@@ -68,14 +68,11 @@ auto read_recorded(std::FILE *stream, std::uintmax_t bytes_left, ReadStream read
 std::string all_bytes(std::FILE *stream)
 {
     std::string bytes;
-    char block[65536];
-    while (bytes.size() <= zel::survey::max_input_bytes) {
-        const std::size_t got = std::fread(block, 1, sizeof block, stream);
-        bytes.append(block, got);
+    zel::read_bounded(bytes, [stream](char *block, std::size_t size) -> std::ptrdiff_t {
+        const std::size_t got = std::fread(block, 1, size, stream);
         // After a failure, a signal's among them, fread would read again.
-        if (got == 0 || std::ferror(stream))
-            break;
-    }
+        return std::ferror(stream) ? -1 : static_cast<std::ptrdiff_t>(got);
+    });
     if (std::ferror(stream))
         throw std::system_error(errno, std::generic_category(), "check");
     zel::survey::cut_to_bound(bytes);

@@ -35,11 +35,6 @@ bool is_regular(std::FILE *stream)
     return fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-std::FILE *scratch_stream()
-{
-    return std::tmpfile();
-}
-
 void set_binary(std::FILE *)
 {
 }
