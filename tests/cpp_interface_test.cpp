@@ -1093,6 +1093,56 @@ TEST_F(CppWriteTest, AFailedWriteToAPathLeavesTheOldFileAndNoNewOne)
 #endif
 }
 
+#ifndef _WIN32
+// A program may run with its standard descriptors closed: no file of a
+// write(path) may become one, or a stray write to standard output or error
+// would land in the list. Here every write to 0, 1 and 2 is tried while
+// the transaction waits for the lock of another edit (this process's),
+// until it gives up: none may land, and the file stays as it was.
+bool stray_write_landed = false;
+
+TEST_F(CppWriteTest, NoFileOfAWriteBecomesAStandardDescriptor)
+{
+    const TempFolder folder;
+    const fs::path file = folder.path() / "l.txt";
+    const std::string old = "10.0.0.1\told\n";
+    put_bytes(file, old);
+    const int held = open(file.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(held, F_SETLK, &lock), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int fd = 0; fd <= 2; ++fd)
+            close(fd);
+        zel::file::Options options;
+        options.label = "l.txt";
+        options.wait_seconds = 0.3;
+        options.interrupted = [] {
+            for (int fd = 0; fd <= 2; ++fd)
+                stray_write_landed = write(fd, "stray\n", 6) == 6 || stray_write_landed;
+            return false;
+        };
+        try {
+            zel::file::replace_file(file, "10.0.0.2\tnew\n", options);
+        } catch (const zel::file::Failure &failure) {
+            _exit(failure.trouble != zel::file::Trouble::locked ? 2 : stray_write_landed ? 1 : 0);
+        }
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(held);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << " (1: a stray write landed; 2: another failure; 3: written)";
+    EXPECT_EQ(bytes_of(file), old);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"l.txt"}));
+}
+#endif
+
 #ifdef __linux__
 // Writes from several threads at once, each of its own file: each new file
 // gets its own old one's extended attributes, with nothing shared between

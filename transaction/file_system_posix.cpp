@@ -84,10 +84,21 @@ void fill(const struct stat &status, FileFacts &facts)
     facts.permissions = status.st_mode & 07777;
 }
 
+// Every descriptor a transaction opens comes through here. None is ever
+// 0, 1 or 2: in a program that runs with those closed, a stray write to
+// standard output or error would land in the list or the new file.
 int adopt(int fd, OpenFile &file)
 {
     if (fd < 0)
         return errno;
+    if (fd <= STDERR_FILENO) {
+        const int above = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        const int error = errno;
+        ::close(fd);
+        if (above < 0)
+            return error;
+        fd = above;
+    }
     file.reset(fd);
     return 0;
 }
@@ -372,7 +383,7 @@ int EditLock::hold_new(const OpenFile &made)
 {
     // A second descriptor of the same open file keeps its lock when the
     // first is closed before the rename.
-    if (const int error = adopt(fcntl(descriptor_of(made), F_DUPFD_CLOEXEC, 0), held_))
+    if (const int error = adopt(fcntl(descriptor_of(made), F_DUPFD_CLOEXEC, STDERR_FILENO + 1), held_))
         return error;
     bool taken = false;
     return take_file(held_, taken);
@@ -501,12 +512,10 @@ int sync_folder(const Place &place)
 {
     // The folder itself, for reading (an O_PATH descriptor cannot be
     // synced).
-    const int fd = openat(descriptor_of(place.folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    OpenFile folder;
+    if (adopt(openat(descriptor_of(place.folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), folder) != 0)
         return 0;
-    const int error = fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
+    return fsync(descriptor_of(folder)) == 0 ? 0 : errno;
 }
 
 namespace {
