@@ -549,21 +549,22 @@ inline File stream_of_bytes(std::string_view bytes)
     return stream;
 }
 
-/* A list file opened for the library to read, as ComputerList::read and
+/* A list file for the library to read, as ComputerList::read and
  * flat_image open one: a regular file itself, and what is not one (a FIFO,
  * a device, which may never end) as a stream of what it holds, read up to
- * max_list_file_bytes. Throws std::system_error as open_binary does, with
- * errno's reason when the source cannot be read, and EFBIG
- * (std::errc::file_too_large) for a source that holds more than a list
- * file can. */
+ * max_list_file_bytes. list_source takes a stream just opened on file
+ * (open_binary's; named file in messages), open_list_file opens it. Throws
+ * std::system_error as open_binary does, with errno's reason when the
+ * source cannot be read, and EFBIG (std::errc::file_too_large) for a
+ * source that holds more than a list file can. */
 struct ListSource {
     File stream;
     std::uintmax_t bytes = 0; /* the most it yields: the file's length, or the bytes read */
 };
 
-inline ListSource open_list_file(const std::filesystem::path &file)
+inline ListSource list_source(File opened, const std::filesystem::path &file)
 {
-    ListSource source{open_binary(file), 0};
+    ListSource source{std::move(opened), 0};
     std::FILE *const stream = source.stream.get();
 #ifdef _WIN32
     struct _stat64 status {};
@@ -594,6 +595,11 @@ inline ListSource open_list_file(const std::filesystem::path &file)
                                 "cannot make a copy of " + file.string() + " to read");
     source.bytes = bytes.size();
     return source;
+}
+
+inline ListSource open_list_file(const std::filesystem::path &file)
+{
+    return list_source(open_binary(file), file);
 }
 
 /* The computers of an array of item pointers and its count, as the lookups

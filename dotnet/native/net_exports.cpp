@@ -1,6 +1,7 @@
 // The .NET face's native calls: the C++ header's check of what a list can
-// hold and its words for a refusal, its flat-image bound, and its write of
-// a list to a file through the file transaction. C ABI, __cdecl; nothing
+// hold and its words for a refusal, its flat-image bound, its bound of what
+// a read takes of a source that may never end, and its write of a list to
+// a file through the file transaction. C ABI, __cdecl; nothing
 // thrown leaves.
 #include "ZelComputerItem.hpp"
 
@@ -61,6 +62,48 @@ ZEL_NET_EXPORT std::int64_t ZEL_NET_CALL ZelNetFlatImageBound(std::int64_t file_
 {
     const std::uintmax_t bytes = file_bytes < 0 ? UINTMAX_MAX : static_cast<std::uintmax_t>(file_bytes);
     return static_cast<std::int64_t>(zel::flat_image_bound(bytes));
+}
+
+/* zel::max_list_file_bytes: the most a read takes of what may never end. */
+ZEL_NET_EXPORT std::int64_t ZEL_NET_CALL ZelNetMaxListFileBytes()
+{
+    return static_cast<std::int64_t>(zel::max_list_file_bytes);
+}
+
+/* zel::list_source of opened, a stream just opened on path (UTF-8 bytes,
+ * NUL terminated), which it takes over: the stream to read (opened itself,
+ * or a copy of what it holds) and in *bytes the most it yields; else null,
+ * opened closed, with errno's code in *code and the failure's words in
+ * message (size bytes, NUL included). */
+ZEL_NET_EXPORT std::FILE *ZEL_NET_CALL ZelNetListSource(std::FILE *opened, const char *path,
+                                                        std::int64_t *bytes, std::int32_t *code,
+                                                        char *message, std::int32_t size)
+{
+    zel::File stream{opened};
+    int error = 0;
+    try {
+        const std::string name{path == nullptr ? "" : path};
+        zel::ListSource source =
+            zel::list_source(std::move(stream), std::filesystem::path{std::u8string{name.begin(), name.end()}});
+        if (bytes != nullptr)
+            *bytes = static_cast<std::int64_t>(source.bytes);
+        copy_message("", message, size);
+        if (code != nullptr)
+            *code = 0;
+        return source.stream.release();
+    } catch (const std::system_error &failure) {
+        error = failure.code().value();
+        copy_message(failure.what(), message, size);
+    } catch (const std::bad_alloc &) {
+        error = ENOMEM;
+        copy_message("not enough memory", message, size);
+    } catch (const std::exception &failure) {
+        error = EIO;
+        copy_message(failure.what(), message, size);
+    }
+    if (code != nullptr)
+        *code = error;
+    return nullptr;
 }
 
 /* zel::ComputerView::write(path) of list, to a path of UTF-8 bytes (NUL

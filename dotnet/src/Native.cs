@@ -109,6 +109,12 @@ namespace ZelComputerItem
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetFlatImageBound")]
         internal static extern long FlatImageBound(long fileBytes);
 
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetMaxListFileBytes")]
+        internal static extern long MaxListFileBytes();
+
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetListSource")]
+        private static extern IntPtr ListSourceOf(IntPtr opened, byte* path, out long bytes, out int code, byte* message, int size);
+
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetWriteList")]
         private static extern int WriteListTo(IntPtr list, byte* path, out int code, byte* message, int size);
 
@@ -127,6 +133,24 @@ namespace ZelComputerItem
                 failed = WriteListTo(list, name, out code, words, 1024);
             message = Words((IntPtr)words);
             return failed;
+        }
+
+        /// <summary>The stream a read of a file just opened takes (the C++
+        /// header's list_source): the file itself when it is a regular one,
+        /// else a copy of what it holds, up to the largest list file; the
+        /// opened stream is taken over. Invalid, with errno's code and the
+        /// header's words, when the source cannot be read or holds more.</summary>
+        internal static CFile ListSource(CFile opened, string path, out long bytes, out int code, out string message)
+        {
+            byte[] name = PathBytes(path);
+            byte* words = stackalloc byte[1024];
+            IntPtr stream;
+            IntPtr handed = opened.DangerousGetHandle();
+            opened.SetHandleAsInvalid();
+            fixed (byte* named = name)
+                stream = ListSourceOf(handed, named, out bytes, out code, words, 1024);
+            message = Words((IntPtr)words);
+            return new CFile(stream);
         }
 
         private static string Words(IntPtr text) => Texts.Utf8.GetString(Texts.Copy(text));
