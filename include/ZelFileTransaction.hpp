@@ -4,7 +4,9 @@
  * write(path) and the zelcomputers tool's edits change a file.
  *
  * The file's path is resolved once (its folder opened, symbolic links
- * followed from the folder that holds each); from then on every step goes
+ * followed from the folder that holds each; in a sticky folder anyone may
+ * write to, only the caller's or the folder owner's, as the kernel's
+ * protected_symlinks follows them: EACCES); from then on every step goes
  * through the folder and the file opened. The file is locked (the lock
  * zelcomputers takes, waiting up to Options::wait_seconds), a new file is
  * made beside it and registered for removal should the process stop on a

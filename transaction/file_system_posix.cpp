@@ -130,6 +130,21 @@ int link_text(int folder, const fs::path &name, std::string &text)
     }
 }
 
+// A link in a folder that anyone may write to and only owners delete from
+// (/tmp) is followed only when it is the caller's or the folder owner's,
+// as the kernel's protected_symlinks follows one, whatever that setting:
+// else another user's link there could make root edit any file.
+int may_follow(int folder, const struct stat &link)
+{
+    struct stat held;
+    if (fstat(folder, &held) != 0)
+        return errno;
+    const bool shared = (held.st_mode & S_ISVTX) != 0 && (held.st_mode & S_IWOTH) != 0;
+    if (shared && link.st_uid != geteuid() && link.st_uid != held.st_uid)
+        return EACCES;
+    return 0;
+}
+
 // The one resolution of a path: its folder opened, then each symbolic
 // link that the last name is, followed from the folder it is in. Each
 // look-up is in a folder opened before it, never from the path again.
@@ -153,6 +168,8 @@ int resolve(const fs::path &path, Place &place)
             break;
         if (hops == 40)
             return ELOOP;
+        if (const int error = may_follow(descriptor_of(at), status))
+            return error;
         if (const int error = link_text(descriptor_of(at), name, link))
             return error;
         split(link, folder, name);
