@@ -248,6 +248,11 @@ public:
         : std::invalid_argument(reason(refusal)), refusal_(refusal)
     {
     }
+    /* what() is message, which says more (which computer, which file). */
+    RefusedComputer(Refusal refusal, const std::string &message)
+        : std::invalid_argument(message), refusal_(refusal)
+    {
+    }
     Refusal refusal() const noexcept { return refusal_; }
 
 private:
@@ -667,9 +672,17 @@ public:
      * over it, after waiting up to 10 s for another edit's lock; a missing
      * file is made. Throws zel::file::Failure (a std::system_error); on any
      * failure the old file is as it was and no new file is left. A path
-     * holding a NUL throws std::system_error EINVAL first. Needs
-     * ZelComputerItem::FileTransaction. */
+     * holding a NUL throws std::system_error EINVAL first, and a computer
+     * that the file would not give back (file_bytes) RefusedComputer.
+     * Needs ZelComputerItem::FileTransaction. */
     void write(const std::filesystem::path &path) const;
+
+    /* What write(path) writes to path: write(stream)'s lines. Throws
+     * RefusedComputer, naming path and the computer, for the first one
+     * check_computer refuses (a list read from a file may hold one, a name
+     * that ends in a CR, say), which a read of those lines would not give
+     * back as it is. */
+    std::string file_bytes(const std::filesystem::path &path) const;
 
     /* The array and the count, for the C functions. */
     ZelComputerItem *const *items() const noexcept { return items_; }
@@ -775,16 +788,28 @@ inline void ComputerView::write(std::FILE *stream) const
         detail::fail_stream(what, nullptr);
 }
 
-inline void ComputerView::write(const std::filesystem::path &path) const
+inline std::string ComputerView::file_bytes(const std::filesystem::path &path) const
 {
-    detail::refuse_a_nul_in(path, "cannot write");
     std::string bytes;
+    std::size_t number = 0;
     for (const Computer &computer : *this) {
+        ++number;
+        if (const Refusal refused = check_computer(computer.ip, computer.name); refused != Refusal::none)
+            throw RefusedComputer(refused, "cannot write " + path.string() + ": its computer " +
+                                               std::to_string(number) + " would not read back as it is (" +
+                                               reason(refused) + "); nothing written");
         bytes += computer.ip;
         bytes += '\t';
         bytes += computer.name;
         bytes += '\n';
     }
+    return bytes;
+}
+
+inline void ComputerView::write(const std::filesystem::path &path) const
+{
+    detail::refuse_a_nul_in(path, "cannot write");
+    const std::string bytes = file_bytes(path);
     file::Options options;
     options.label = path.string();
     options.wait_seconds = 10;

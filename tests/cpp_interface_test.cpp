@@ -1016,6 +1016,40 @@ TEST_F(CppWriteTest, WriteToAPathReplacesTheFile)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"l.txt", "made.txt"}));
 }
 
+// A list read from a file may hold a computer whose line the file would
+// not give back as it is: write(path) refuses it, naming it, and writes
+// nothing (a rewrite would change the list behind its caller's back).
+TEST_F(CppWriteTest, AComputerTheFileWouldNotGiveBackIsNotWritten)
+{
+    struct Case {
+        const char *name;
+        std::string read;
+        zel::Refusal refusal;
+    };
+    const Case cases[] = {
+        {"a name that ends in a CR", "10.0.0.2\tok\n10.0.0.1\tpc\r\tspare\n", zel::Refusal::cr_in_name},
+        {"a piece of 4095 bytes", "10.0.0.1\t" + std::string(4086, 'x') + "\n", zel::Refusal::line_too_long},
+    };
+    const std::string old = "10.0.0.9\told\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const zel::ComputerList list = zel::ComputerList::read(Stream{c.read});
+        ASSERT_FALSE(list.empty());
+        const TempFolder folder;
+        const fs::path file = folder.path() / "l.txt";
+        put_bytes(file, old);
+        try {
+            list.write(file);
+            ADD_FAILURE() << "written: " << bytes_of(file);
+        } catch (const zel::RefusedComputer &refused) {
+            EXPECT_EQ(refused.refusal(), c.refusal);
+            EXPECT_NE(std::string(refused.what()).find(file.string()), std::string::npos) << refused.what();
+        }
+        EXPECT_EQ(bytes_of(file), old);
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"l.txt"}));
+    }
+}
+
 // A NUL in a path, which the C library would take for the path's end:
 // the reads and write(path) refuse it, and "keep" stays as it was.
 TEST_F(CppWriteTest, APathHoldingANulIsRefusedAndTouchesNothing)

@@ -128,6 +128,10 @@ ZEL_NET_EXPORT std::int32_t ZEL_NET_CALL ZelNetWriteList(const ZelComputerList *
         failed = 1 + static_cast<std::int32_t>(failure.trouble);
         error = failure.code().value();
         copy_message(failure.what(), message, size);
+    } catch (const zel::RefusedComputer &failure) {
+        failed = 1;
+        error = EINVAL;
+        copy_message(failure.what(), message, size);
     } catch (const std::system_error &failure) {
         failed = 1;
         error = failure.code().value();

@@ -275,7 +275,7 @@ void write_to(const zel::ComputerView &computers, py::handle target)
         return;
     }
     const std::filesystem::path path = path_of(target);
-    const std::string bytes = file_bytes(computers);
+    const std::string bytes = computers.file_bytes(path);
     zel::file::Options options;
     options.label = path.string();
     options.wait_seconds = replace_wait_seconds;

@@ -59,6 +59,23 @@ def test_write_makes_a_missing_file(tmp_path):
     assert scratch_files(tmp_path) == []
 
 
+@pytest.mark.parametrize(
+    "read, why",
+    [
+        (b"10.0.0.2\tok\n10.0.0.1\tpc\r\tspare\n", "the name holds a CR"),
+        (b"10.0.0.1\t" + b"x" * 4086 + b"\n", "longer than 4095 bytes"),
+    ],
+    ids=["a name that ends in a CR", "a piece of 4095 bytes"],
+)
+def test_write_refuses_a_computer_the_file_would_not_give_back(tmp_path, read, why):
+    path = tmp_path / "l.txt"
+    path.write_bytes(OLD)
+    with pytest.raises(ValueError, match=why):
+        zel.read_bytes(read).write(path)
+    assert path.read_bytes() == OLD
+    assert os.listdir(tmp_path) == ["l.txt"]
+
+
 def test_write_refuses_a_file_with_two_links_and_changes_neither(tmp_path):
     path = tmp_path / "l.txt"
     path.write_bytes(OLD)
