@@ -18,7 +18,10 @@
  * other threads' transactions hold every place for one, it waits (up to
  * wait_seconds too). On any failure the old file is as it was and no new
  * file is left. Only a regular file of one link that may be written is
- * replaced.
+ * replaced. In a program run with standard descriptors closed (POSIX),
+ * each of 0, 1 and 2 that is closed is opened on the null device and left
+ * so, the way its stream is not used: no file of a transaction becomes
+ * one, where a stray write to standard output would land in it.
  *
  * Compiled code, not header-only: link the static library
  * ZelComputerItem::FileTransaction (CMake, installed with this header;

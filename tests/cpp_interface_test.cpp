@@ -1130,10 +1130,9 @@ TEST_F(CppWriteTest, AFailedWriteToAPathLeavesTheOldFileAndNoNewOne)
 #ifndef _WIN32
 // A program may run with its standard descriptors closed: no file of a
 // write(path) may become one, or a stray write to standard output or error
-// would land in the list. Here every write to 0, 1 and 2 is tried while
-// the transaction waits for the lock of another edit (this process's),
-// until it gives up: none may land, and the file stays as it was.
-bool stray_write_landed = false;
+// would land in the list. Here 0, 1 and 2 are written to while the
+// transaction waits for the lock of another edit (this process's), until
+// it gives up: the file stays as it was.
 
 TEST_F(CppWriteTest, NoFileOfAWriteBecomesAStandardDescriptor)
 {
@@ -1157,24 +1156,65 @@ TEST_F(CppWriteTest, NoFileOfAWriteBecomesAStandardDescriptor)
         options.wait_seconds = 0.3;
         options.interrupted = [] {
             for (int fd = 0; fd <= 2; ++fd)
-                stray_write_landed = write(fd, "stray\n", 6) == 6 || stray_write_landed;
+                static_cast<void>(write(fd, "stray\n", 6));
             return false;
         };
         try {
             zel::file::replace_file(file, "10.0.0.2\tnew\n", options);
         } catch (const zel::file::Failure &failure) {
-            _exit(failure.trouble != zel::file::Trouble::locked ? 2 : stray_write_landed ? 1 : 0);
+            _exit(failure.trouble == zel::file::Trouble::locked ? 0 : 1);
         }
-        _exit(3);
+        _exit(2);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     close(held);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "status " << status << " (1: a stray write landed; 2: another failure; 3: written)";
+        << "status " << status << " (1: another failure; 2: written)";
     EXPECT_EQ(bytes_of(file), old);
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"l.txt"}));
 }
+
+#ifdef __linux__
+// The same with another thread writing to 0, 1 and 2 all the while, as a
+// program's logging would: not even in the moment after an open may a
+// descriptor of the transaction be one of them.
+TEST_F(CppWriteTest, NoStrayWriteOfAnotherThreadLandsInTheList)
+{
+    const TempFolder folder;
+    const fs::path file = folder.path() / "l.txt";
+    put_bytes(file, "10.0.0.1\told\n");
+    const zel::ComputerList list = zel::ComputerList::read(Stream{"10.0.0.2\tnew\n"});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int fd = 0; fd <= 2; ++fd)
+            close(fd);
+        std::atomic<bool> done{false};
+        std::thread stray([&done] {
+            while (!done)
+                for (int fd = 0; fd <= 2; ++fd)
+                    static_cast<void>(write(fd, "stray\n", 6));
+        });
+        int failed = 0;
+        for (int round = 0; round < 1500; ++round) {
+            try {
+                list.write(file);
+            } catch (const std::exception &) {
+                ++failed;
+            }
+        }
+        done = true;
+        stray.join();
+        _exit(failed == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << " (1: a write failed)";
+    EXPECT_EQ(bytes_of(file), "10.0.0.2\tnew\n");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"l.txt"}));
+}
+#endif
 #endif
 
 #ifdef __linux__

@@ -85,8 +85,10 @@ void fill(const struct stat &status, FileFacts &facts)
 }
 
 // Every descriptor a transaction opens comes through here. None is ever
-// 0, 1 or 2: in a program that runs with those closed, a stray write to
-// standard output or error would land in the list or the new file.
+// 0, 1 or 2 (hold_standard_descriptors keeps them taken; here one that
+// another thread closed meanwhile): in a program that runs with those
+// closed, a stray write to standard output would land in the list or the
+// new file.
 int adopt(int fd, OpenFile &file)
 {
     if (fd < 0)
@@ -299,6 +301,20 @@ int facts_of(const OpenFile &file, FileFacts &facts)
     if (fstat(descriptor_of(file), &status) != 0)
         return errno;
     fill(status, facts);
+    return 0;
+}
+
+int hold_standard_descriptors()
+{
+    for (int fd = 0; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int made = open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+        if (made < 0)
+            return errno;
+        if (made != fd) // another thread's open took it first
+            ::close(made);
+    }
     return 0;
 }
 

@@ -163,6 +163,44 @@ def test_ctrl_c_ends_a_wait_for_the_lock(tmp_path):
     assert scratch_files(tmp_path) == []
 
 
+# A program run with its standard descriptors closed, whose other thread
+# writes to them all the while: none of its writes may land in the list or
+# the new file, not even in the moment between an open and what follows.
+def test_no_stray_write_to_a_closed_standard_descriptor_lands_in_the_list(tmp_path):
+    path = tmp_path / "l.txt"
+    path.write_bytes(OLD)
+    script = textwrap.dedent(
+        f"""
+        import os, threading, zelcomputeritem as zel
+        listed = zel.read_bytes({NEW!r})
+        done = threading.Event()
+        def stray():
+            while not done.is_set():
+                for fd in (0, 1, 2):
+                    try:
+                        os.write(fd, b"stray\\n")
+                    except OSError:
+                        pass
+        writer = threading.Thread(target=stray, daemon=True)
+        writer.start()
+        failed = []
+        for _ in range(1000):
+            try:
+                listed.write({str(path)!r})
+            except OSError as failure:
+                failed.append(str(failure))
+        done.set()
+        with open({str(tmp_path / "result")!r}, "w") as result:
+            result.write(repr(failed[:1]))
+        """
+    )
+    subprocess.run(["sh", "-c", 'exec "$0" -c "$1" <&- >&- 2>&-', sys.executable, script],
+                   check=True, timeout=120)
+    assert (tmp_path / "result").read_text() == "[]"
+    assert path.read_bytes() == NEW
+    assert scratch_files(tmp_path) == []
+
+
 # More new files at once than a stop has room to name (threads each making
 # a list, every one held in its fsync by the call shim): a stop still
 # leaves none of them.
