@@ -674,8 +674,11 @@ public:
      * failure the old file is as it was and no new file is left. A path
      * holding a NUL throws std::system_error EINVAL first, and a computer
      * that the file would not give back (file_bytes) RefusedComputer.
-     * Needs ZelComputerItem::FileTransaction. */
-    void write(const std::filesystem::path &path) const;
+     * interrupted, when given, is asked between tries of the lock while
+     * waiting (zel::file::Options::interrupted): true ends the wait, with a
+     * Failure of EINTR, so that a program's own Ctrl-C handler need not
+     * wait. Needs ZelComputerItem::FileTransaction. */
+    void write(const std::filesystem::path &path, bool (*interrupted)() = nullptr) const;
 
     /* What write(path) writes to path: write(stream)'s lines. Throws
      * RefusedComputer, naming path and the computer, for the first one
@@ -806,7 +809,7 @@ inline std::string ComputerView::file_bytes(const std::filesystem::path &path) c
     return bytes;
 }
 
-inline void ComputerView::write(const std::filesystem::path &path) const
+inline void ComputerView::write(const std::filesystem::path &path, bool (*interrupted)()) const
 {
     detail::refuse_a_nul_in(path, "cannot write");
     const std::string bytes = file_bytes(path);
@@ -814,6 +817,7 @@ inline void ComputerView::write(const std::filesystem::path &path) const
     options.label = path.string();
     options.wait_seconds = 10;
     options.lock_holder = "another edit";
+    options.interrupted = interrupted;
     file::replace_file(path, bytes, std::move(options));
 }
 
@@ -899,7 +903,10 @@ public:
     /* Writes the list as its file holds it (ComputerView::write). */
     void write(std::FILE *stream) const { view().write(stream); }
     /* Replaces the file at path with the list (ComputerView::write). */
-    void write(const std::filesystem::path &path) const { view().write(path); }
+    void write(const std::filesystem::path &path, bool (*interrupted)() = nullptr) const
+    {
+        view().write(path, interrupted);
+    }
 
     /* Adds a computer, or renames the first one with this IP address
      * (ZelAddComputerItem). name may be a text of this list. Texts that

@@ -6,6 +6,7 @@
 #include "ZelComputerItem.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -106,6 +107,18 @@ ZEL_NET_EXPORT std::FILE *ZEL_NET_CALL ZelNetListSource(std::FILE *opened, const
     return nullptr;
 }
 
+namespace {
+// Set by ZelNetStopWrites: the writes under way end their wait for a lock.
+std::atomic<bool> stop_asked{false};
+} // namespace
+
+/* Ends the waits for a lock of the writes under way (a stop came), and of
+ * those that begin before the next ZelNetWriteList call. */
+ZEL_NET_EXPORT void ZEL_NET_CALL ZelNetStopWrites()
+{
+    stop_asked = true;
+}
+
 /* zel::ComputerView::write(path) of list, to a path of UTF-8 bytes (NUL
  * terminated). 0 once written; else 1 + the zel::file::Trouble, with the
  * failure's code (errno; on Windows GetLastError's) in *code and its words
@@ -122,7 +135,9 @@ ZEL_NET_EXPORT std::int32_t ZEL_NET_CALL ZelNetWriteList(const ZelComputerList *
                                      std::make_error_code(std::errc::invalid_argument),
                                      "cannot write: no list or no path");
         const std::string bytes{path};
-        zel::ComputerView{*list}.write(std::filesystem::path{std::u8string{bytes.begin(), bytes.end()}});
+        stop_asked = false;
+        zel::ComputerView{*list}.write(std::filesystem::path{std::u8string{bytes.begin(), bytes.end()}},
+                                       [] { return stop_asked.load(); });
         copy_message("", message, size);
     } catch (const zel::file::Failure &failure) {
         failed = 1 + static_cast<std::int32_t>(failure.trouble);

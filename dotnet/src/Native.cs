@@ -115,6 +115,9 @@ namespace ZelComputerItem
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetListSource")]
         private static extern IntPtr ListSourceOf(IntPtr opened, byte* path, out long bytes, out int code, byte* message, int size);
 
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetStopWrites")]
+        internal static extern void StopWrites();
+
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetWriteList")]
         private static extern int WriteListTo(IntPtr list, byte* path, out int code, byte* message, int size);
 
@@ -177,7 +180,13 @@ namespace ZelComputerItem
 
             [DllImport("libc.so.6", CallingConvention = C)]
             internal static extern int ferror(IntPtr stream);
+
+            [DllImport("libc.so.6", CallingConvention = C)]
+            internal static extern int kill(int pid, int signal);
         }
+
+        /// <summary>Sends this process the signal (Linux).</summary>
+        internal static void Raise(int signal) => Linux.kill(Environment.ProcessId, signal);
 
         private static class Windows
         {

@@ -247,10 +247,6 @@ void write_all_to(py::handle writer, const std::string &bytes)
 
 namespace {
 
-// How long write(path) waits for another edit of the file (the tool's
-// default --wait).
-constexpr double replace_wait_seconds = 10;
-
 // A FIFO, a device or a folder has no file to replace: it is written to as
 // open() would (a folder refuses: IsADirectoryError).
 void write_in_place(const std::filesystem::path &path, const std::string &bytes, py::handle target)
@@ -275,15 +271,10 @@ void write_to(const zel::ComputerView &computers, py::handle target)
         return;
     }
     const std::filesystem::path path = path_of(target);
-    const std::string bytes = computers.file_bytes(path);
-    zel::file::Options options;
-    options.label = path.string();
-    options.wait_seconds = replace_wait_seconds;
-    options.lock_holder = "another edit";
     // Ctrl-C while waiting for the lock: the program's handler runs (on
     // the main thread) and, when it raises, ends the wait with its
     // exception.
-    options.interrupted = [] {
+    const auto interrupted = [] {
         const PyGILState_STATE state = PyGILState_Ensure();
         const bool raised = PyErr_CheckSignals() != 0;
         PyGILState_Release(state);
@@ -293,7 +284,7 @@ void write_to(const zel::ComputerView &computers, py::handle target)
     {
         py::gil_scoped_release unlocked;
         try {
-            zel::file::replace_file(path, bytes, options);
+            computers.write(path, interrupted);
         } catch (const zel::file::Failure &failure) {
             failed = failure;
         }
@@ -303,7 +294,7 @@ void write_to(const zel::ComputerView &computers, py::handle target)
     if (PyErr_Occurred() != nullptr)
         throw py::error_already_set();
     if (failed->trouble == zel::file::Trouble::not_regular) {
-        write_in_place(path, bytes, target);
+        write_in_place(path, computers.file_bytes(path), target);
         return;
     }
     // OSError(errno, strerror, filename): the subclass from the code, the
