@@ -121,6 +121,27 @@ def test_write_into_a_fifo_writes_it_as_it_is(tmp_path):
     assert stat.S_ISFIFO(os.stat(fifo).st_mode)
 
 
+# A FIFO that no one reads yet: the write waits for a reader, as open()
+# would, and the program's other threads run meanwhile.
+def test_a_write_that_waits_for_a_fifos_reader_lets_other_threads_run(tmp_path):
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    script = textwrap.dedent(
+        f"""
+        import os, threading, time, zelcomputeritem as zel
+        writer = threading.Thread(target=zel.read_bytes({NEW!r}).write, args=({str(fifo)!r},))
+        writer.start()
+        time.sleep(0.3)
+        print("ran", flush=True)
+        reader = os.open({str(fifo)!r}, os.O_RDONLY)
+        writer.join()
+        print(os.read(reader, 100))
+        """
+    )
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=20)
+    assert (done.stdout, done.stderr) == (f"ran\n{NEW!r}\n", "")
+
+
 # Ctrl-C while write waits for another edit's lock ends the wait at once
 # with the program's own handler's exception, the file as it was.
 def test_ctrl_c_ends_a_wait_for_the_lock(tmp_path):
