@@ -1190,14 +1190,22 @@ TEST_F(CppWriteTest, NoStrayWriteOfAnotherThreadLandsInTheList)
     if (child == 0) {
         for (int fd = 0; fd <= 2; ++fd)
             close(fd);
+        int failed = 0;
+        // The first write before the thread begins: its holding of 0, 1 and
+        // 2 and a stray write to one of them would race on their own (a
+        // thread sanitizer says so).
+        try {
+            list.write(file);
+        } catch (const std::exception &) {
+            ++failed;
+        }
         std::atomic<bool> done{false};
         std::thread stray([&done] {
             while (!done)
                 for (int fd = 0; fd <= 2; ++fd)
                     static_cast<void>(write(fd, "stray\n", 6));
         });
-        int failed = 0;
-        for (int round = 0; round < 1500; ++round) {
+        for (int round = 0; round < 3000; ++round) {
             try {
                 list.write(file);
             } catch (const std::exception &) {
