@@ -557,26 +557,28 @@ inline File stream_of_bytes(std::string_view bytes)
 /* A list file for the library to read, as ComputerList::read and
  * flat_image open one: a regular file itself, and what is not one (a FIFO,
  * a device, which may never end) as a stream of what it holds, read up to
- * max_list_file_bytes. list_source takes a stream just opened on file
- * (open_binary's; named file in messages), open_list_file opens it. Throws
- * std::system_error as open_binary does, with errno's reason when the
- * source cannot be read, and EFBIG (std::errc::file_too_large) for a
- * source that holds more than a list file can. */
+ * max_list_file_bytes. open_list_file opens file; list_source takes a
+ * stream just opened on it (open_binary's) and gives it back, or a copy of
+ * what it holds, which the caller reads instead (the stream is not closed:
+ * the caller's to close). Both throw std::system_error as open_binary
+ * does, with errno's reason when the source cannot be read, and EFBIG
+ * (std::errc::file_too_large) for a source that holds more than a list
+ * file can; file names the source in messages. */
 struct ListSource {
-    File stream;
+    File copy;                /* the copy, for what is not a regular file; else null */
+    std::FILE *stream = nullptr; /* what to read: the stream given, or the copy */
     std::uintmax_t bytes = 0; /* the most it yields: the file's length, or the bytes read */
 };
 
-inline ListSource list_source(File opened, const std::filesystem::path &file)
+inline ListSource list_source(std::FILE *opened, const std::filesystem::path &file)
 {
-    ListSource source{std::move(opened), 0};
-    std::FILE *const stream = source.stream.get();
+    ListSource source{nullptr, opened, 0};
 #ifdef _WIN32
     struct _stat64 status {};
-    const bool regular = _fstat64(_fileno(stream), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
+    const bool regular = _fstat64(_fileno(opened), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
 #else
     struct stat status {};
-    const bool regular = fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
+    const bool regular = fstat(fileno(opened), &status) == 0 && S_ISREG(status.st_mode);
 #endif
     if (regular) {
         source.bytes = static_cast<std::uintmax_t>(status.st_size);
@@ -584,27 +586,36 @@ inline ListSource list_source(File opened, const std::filesystem::path &file)
     }
     std::string bytes;
     errno = 0;
-    const bool more = read_bounded(bytes, [stream](char *block, std::size_t size) {
-        return static_cast<std::ptrdiff_t>(std::fread(block, 1, size, stream));
+    const bool more = read_bounded(bytes, [opened](char *block, std::size_t size) {
+        return static_cast<std::ptrdiff_t>(std::fread(block, 1, size, opened));
     });
-    if (std::ferror(stream))
+    if (std::ferror(opened))
         detail::fail_stream("", &file);
     if (more)
         throw std::system_error(std::make_error_code(std::errc::file_too_large),
                                 "cannot read " + file.string() + ": larger than " +
                                     std::to_string(max_list_file_bytes) +
                                     " bytes, more than a list file can be");
-    source.stream = stream_of_bytes(bytes);
-    if (!source.stream)
+    source.copy = stream_of_bytes(bytes);
+    if (!source.copy)
         throw std::system_error(errno, std::generic_category(),
                                 "cannot make a copy of " + file.string() + " to read");
+    source.stream = source.copy.get();
     source.bytes = bytes.size();
     return source;
 }
 
-inline ListSource open_list_file(const std::filesystem::path &file)
+/* open_list_file's: the file opened, and what list_source gives of it. */
+struct OpenListFile {
+    File opened;
+    ListSource source;
+};
+
+inline OpenListFile open_list_file(const std::filesystem::path &file)
 {
-    return list_source(open_binary(file), file);
+    OpenListFile opened{open_binary(file), {}};
+    opened.source = list_source(opened.opened.get(), file);
+    return opened;
 }
 
 /* The computers of an array of item pointers and its count, as the lookups
@@ -660,10 +671,13 @@ public:
         return detail::index_of(ZelFindItem_Similar(ip_or_name.c_str(), items_, count_));
     }
 
-    /* Writes each computer as a line of the list file: its IP address, a
-     * TAB, its name and an LF; then flushes the stream. Throws errno's
-     * reason when a write fails (87 for a null stream); what was written
-     * stays. A text holding a TAB, CR or LF does not read back as it was. */
+    /* The computers as the list file holds them: each one's IP address, a
+     * TAB, its name and an LF. A text holding a TAB, CR or LF does not read
+     * back as it was. */
+    std::string bytes() const;
+
+    /* Writes bytes() to the stream and flushes it. Throws errno's reason
+     * when a write fails (87 for a null stream); what was written stays. */
     void write(std::FILE *stream) const;
 
     /* Replaces the file at path with the computers, as the file holds them
@@ -680,11 +694,10 @@ public:
      * wait. Needs ZelComputerItem::FileTransaction. */
     void write(const std::filesystem::path &path, bool (*interrupted)() = nullptr) const;
 
-    /* What write(path) writes to path: write(stream)'s lines. Throws
-     * RefusedComputer, naming path and the computer, for the first one
-     * check_computer refuses (a list read from a file may hold one, a name
-     * that ends in a CR, say), which a read of those lines would not give
-     * back as it is. */
+    /* What write(path) writes to path: bytes(). Throws RefusedComputer,
+     * naming path and the computer, for the first one check_computer
+     * refuses (a list read from a file may hold one, a name that ends in a
+     * CR, say), which a read of those bytes would not give back as it is. */
     std::string file_bytes(const std::filesystem::path &path) const;
 
     /* The array and the count, for the C functions. */
@@ -782,18 +795,22 @@ inline void ComputerView::write(std::FILE *stream) const
     constexpr const char *what = "zel::ComputerView::write";
     if (stream == nullptr)
         detail::fail(detail::kInvalidParameter, what);
+    const std::string lines = bytes();
     errno = 0;
-    bool written = true;
-    for (auto it = begin(); written && it != end(); ++it)
-        written = detail::put(it->ip, stream) && std::fputc('\t', stream) != EOF &&
-                  detail::put(it->name, stream) && std::fputc('\n', stream) != EOF;
-    if (!written || std::fflush(stream) != 0 || std::ferror(stream))
+    if (!detail::put(lines, stream) || std::fflush(stream) != 0 || std::ferror(stream))
         detail::fail_stream(what, nullptr);
+}
+
+inline std::string ComputerView::bytes() const
+{
+    std::string lines;
+    for (const Computer &computer : *this)
+        lines.append(computer.ip).append(1, '\t').append(computer.name).append(1, '\n');
+    return lines;
 }
 
 inline std::string ComputerView::file_bytes(const std::filesystem::path &path) const
 {
-    std::string bytes;
     std::size_t number = 0;
     for (const Computer &computer : *this) {
         ++number;
@@ -801,12 +818,8 @@ inline std::string ComputerView::file_bytes(const std::filesystem::path &path) c
             throw RefusedComputer(refused, "cannot write " + path.string() + ": its computer " +
                                                std::to_string(number) + " would not read back as it is (" +
                                                reason(refused) + "); nothing written");
-        bytes += computer.ip;
-        bytes += '\t';
-        bytes += computer.name;
-        bytes += '\n';
     }
-    return bytes;
+    return bytes();
 }
 
 inline void ComputerView::write(const std::filesystem::path &path, bool (*interrupted)()) const
@@ -827,12 +840,10 @@ inline std::ostream &operator<<(std::ostream &out, const Computer &computer)
     return out << computer.ip << '\t' << computer.name;
 }
 
-/* Every computer as a line, with its LF: what ComputerView::write writes. */
+/* computers.bytes(): what ComputerView::write writes. */
 inline std::ostream &operator<<(std::ostream &out, const ComputerView &computers)
 {
-    for (const Computer &computer : computers)
-        out << computer << '\n';
-    return out;
+    return out << computers.bytes();
 }
 
 /* A list of computers that owns one ZelComputerList and releases it with
@@ -872,8 +883,8 @@ public:
     /* Reads a list file, opened by open_list_file. */
     static ComputerList read(const std::filesystem::path &file)
     {
-        const ListSource source = open_list_file(file);
-        return read_from(source.stream.get(), &file);
+        const OpenListFile opened = open_list_file(file);
+        return read_from(opened.source.stream, &file);
     }
 
     /* The list itself, for the C functions; null when none is owned. */
@@ -900,6 +911,8 @@ public:
         return view().find(ip_or_name);
     }
 
+    /* The list as its file holds it (ComputerView::bytes). */
+    std::string bytes() const { return view().bytes(); }
     /* Writes the list as its file holds it (ComputerView::write). */
     void write(std::FILE *stream) const { view().write(stream); }
     /* Replaces the file at path with the list (ComputerView::write). */
@@ -1060,8 +1073,8 @@ inline FlatImage flat_image(std::FILE *stream, std::uintmax_t stream_bytes)
  * 122. */
 inline FlatImage flat_image(const std::filesystem::path &file)
 {
-    const ListSource source = open_list_file(file);
-    return FlatImage::lay_out(source.stream.get(), source.bytes, &file);
+    const OpenListFile opened = open_list_file(file);
+    return FlatImage::lay_out(opened.source.stream, opened.source.bytes, &file);
 }
 
 inline const std::error_category &error_category() noexcept

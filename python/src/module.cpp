@@ -69,9 +69,10 @@ std::string all_bytes(std::FILE *stream)
 {
     std::string bytes;
     zel::read_bounded(bytes, [stream](char *block, std::size_t size) -> std::ptrdiff_t {
-        const std::size_t got = std::fread(block, 1, size, stream);
         // After a failure, a signal's among them, fread would read again.
-        return std::ferror(stream) ? -1 : static_cast<std::ptrdiff_t>(got);
+        if (std::ferror(stream))
+            return -1;
+        return static_cast<std::ptrdiff_t>(std::fread(block, 1, size, stream));
     });
     if (std::ferror(stream))
         throw std::system_error(errno, std::generic_category(), "check");
@@ -218,7 +219,7 @@ void bind_computer_list(py::module_ &m)
              "(BlockingIOError, with characters_written, from a raw non-blocking file\n"
              "that would block).")
         .def("__bytes__",
-             [](py::handle self) { return py::bytes(zelpy::file_bytes(list_of(self).view())); },
+             [](py::handle self) { return py::bytes(list_of(self).bytes()); },
              "__bytes__(self, /)\n--\n\nbytes(self): the bytes write writes.")
         .def("__eq__",
              [](py::handle self, py::handle other) -> py::object {

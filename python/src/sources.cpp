@@ -3,7 +3,6 @@
 #include "ZelFileTransaction.hpp"
 
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -189,26 +188,6 @@ void Source::hand_back()
         file_.attr("seek")(static_cast<long long>(stopped));
 }
 
-std::string file_bytes(const zel::ComputerView &computers)
-{
-    struct Memory {
-        char *bytes = nullptr;
-        std::size_t size = 0;
-        Memory() = default;
-        Memory(const Memory &) = delete;
-        Memory &operator=(const Memory &) = delete;
-        ~Memory() { std::free(bytes); }
-    } memory;
-    // Closed before its memory is released.
-    zel::File stream{open_memstream(&memory.bytes, &memory.size)};
-    if (!stream)
-        throw std::bad_alloc();
-    computers.write(stream.get());
-    if (std::fclose(stream.release()) != 0)
-        throw std::bad_alloc();
-    return std::string(memory.bytes, memory.size);
-}
-
 // A writer may take part of what it is given (a raw file, a pipe, a
 // socket): it is given the rest until it has taken all. One that takes
 // nothing would be given the same bytes for ever. A count it does not give
@@ -293,7 +272,7 @@ void write_in_place(const std::filesystem::path &path, const std::string &bytes,
 void write_to(const zel::ComputerView &computers, py::handle target)
 {
     if (!is_path(target)) {
-        write_all_to(target, file_bytes(computers));
+        write_all_to(target, computers.bytes());
         return;
     }
     const std::filesystem::path path = path_of(target);
