@@ -6,7 +6,6 @@
 // reader's own rules, with the line end ZelCommon's ZelChomp takes.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -22,12 +21,9 @@ namespace zel::survey {
 
 // The largest file a list can keep whole: as many lines as it keeps
 // computers, each as long as a line may be, with a CR LF. Who surveys a
-// source reads no more than this, and the byte that shows there is more.
+// source reads no more than this, and the byte that shows there is more
+// (zel::read_bounded, the C++ interface's).
 inline constexpr std::size_t max_input_bytes = zel::max_list_file_bytes;
-
-// The bounded read of a source: the C++ interface's, which its reads of a
-// path that is not a regular file use too.
-using zel::read_bounded;
 
 // Bytes read up to max_input_bytes and one more: when there are more, cut
 // to their last whole line within the bound (what was read of a cut line
