@@ -1,15 +1,16 @@
 // The .NET face's native calls: the C++ header's check of what a list can
 // hold and its words for a refusal, its flat-image bound, a list's bytes as
 // its file holds them, its write of a list to a file through the file
-// transaction, the reads that tell what they drop (the list survey's), and
-// the copy of a list's texts that .NET keeps. C ABI, __cdecl; nothing
-// thrown leaves. Built with the library's own toolchain, so a FILE* it
-// opens is of the C runtime the library reads.
+// transaction (a stop ending its wait for a lock), the reads that tell what
+// they drop (the list survey's), and the copy of a list's texts that .NET
+// keeps. C ABI, __cdecl; nothing thrown leaves. Built with the library's
+// own toolchain, so a FILE* it opens is of the C runtime the library reads.
 #include "ZelComputerItem.hpp"
 #include "list_survey.hpp"
 #include "survey_read.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -114,9 +115,27 @@ ZEL_NET_EXPORT std::int32_t ZEL_NET_CALL ZelNetCopyTexts(const ZelComputerItem *
     return i - from;
 }
 
+namespace {
+// Set by ZelNetStopWrites: the writes under way end their wait for a lock.
+std::atomic<bool> stop_asked{false};
+// ZelNetWriteList's failure for a computer the file would not give back:
+// past 1 + the zel::file::Trouble values.
+constexpr std::int32_t kComputerRefused = 6;
+static_assert(1 + static_cast<std::int32_t>(zel::file::Trouble::changed) < kComputerRefused);
+} // namespace
+
+/* Ends the waits for a lock of the writes under way (a stop came), and of
+ * those that begin before the next ZelNetWriteList call. */
+ZEL_NET_EXPORT void ZEL_NET_CALL ZelNetStopWrites()
+{
+    stop_asked = true;
+}
+
 /* zel::ComputerView::write(path) of list, to a path of path_length UTF-8
- * bytes (a NUL among them refused by the header). 0 once written; else 1 +
- * the zel::file::Trouble, with the failure's code (errno; on Windows
+ * bytes (a NUL among them refused by the header), its wait for a lock
+ * ended by ZelNetStopWrites. 0 once written; else 1 + the
+ * zel::file::Trouble, or kComputerRefused for a computer the file would
+ * not give back, with the failure's code (errno; on Windows
  * GetLastError's) in *code and its words in message (size bytes, NUL
  * included). */
 ZEL_NET_EXPORT std::int32_t ZEL_NET_CALL ZelNetWriteList(const ZelComputerList *list, const char *path,
@@ -130,11 +149,16 @@ ZEL_NET_EXPORT std::int32_t ZEL_NET_CALL ZelNetWriteList(const ZelComputerList *
             throw zel::file::Failure(zel::file::Trouble::system,
                                      std::make_error_code(std::errc::invalid_argument),
                                      "cannot write: no list or no path");
-        zel::ComputerView{*list}.write(path_of(path, path_length));
+        stop_asked = false;
+        zel::ComputerView{*list}.write(path_of(path, path_length), [] { return stop_asked.load(); });
         copy_message("", message, size);
     } catch (const zel::file::Failure &failure) {
         failed = 1 + static_cast<std::int32_t>(failure.trouble);
         error = failure.code().value();
+        copy_message(failure.what(), message, size);
+    } catch (const zel::RefusedComputer &failure) {
+        failed = kComputerRefused;
+        error = EINVAL;
         copy_message(failure.what(), message, size);
     } catch (const std::system_error &failure) {
         failed = 1;

@@ -311,7 +311,8 @@ namespace ZelComputerItem
         /// <exception cref="ArgumentException">an empty path, or one holding a NUL</exception>
         /// <exception cref="UnauthorizedAccessException">no permission, or the path is not a regular file of one link</exception>
         /// <exception cref="DirectoryNotFoundException">no such folder</exception>
-        /// <exception cref="IOException">the new file cannot be written or renamed (a full disk),
+        /// <exception cref="IOException">the list holds a computer whose line the file would not give
+        /// back as it is (a name read with a CR at its end), the new file cannot be written or renamed (a full disk),
         /// another edit held the lock, or the file changed meanwhile</exception>
         public void Write(string path)
         {

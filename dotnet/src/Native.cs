@@ -145,6 +145,9 @@ namespace ZelComputerItem
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetFlatImageBound")]
         internal static extern long FlatImageBound(long fileBytes);
 
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetStopWrites")]
+        internal static extern void StopWrites();
+
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetCopyTexts")]
         internal static extern int CopyTexts(IntPtr items, int from, int count, byte* texts, int capacity, int* lengths);
 
@@ -232,7 +235,13 @@ namespace ZelComputerItem
 
             [DllImport("libZelCommon.so.1", CallingConvention = C, SetLastError = true)]
             internal static extern IntPtr ZelAlloc(int size);
+
+            [DllImport("libc.so.6", CallingConvention = C)]
+            internal static extern int kill(int pid, int signal);
         }
+
+        /// <summary>Sends this process the signal (Linux).</summary>
+        internal static void Raise(int signal) => Linux.kill(Environment.ProcessId, signal);
 
         private static class Windows
         {

@@ -152,14 +152,36 @@ public unsafe class AgainstCTests
             Assert.Equal(c.Computers(), Lines.Of(list));
         }
 
-        // Every way of writing gives the C list's lines.
+        // Every way of writing gives the C list's lines; a write to a path,
+        // only of a list whose file gives it back (else nothing).
         byte[] lines = c.FileBytes();
         Assert.Equal(lines, list.ToBytes());
         var stream = new MemoryStream();
         list.Write(stream);
         Assert.Equal(lines, stream.ToArray());
         string written = Path.Combine(scratch.Folder, "written.txt");
-        list.Write(written);
-        Assert.Equal(lines, File.ReadAllBytes(written));
+        if (list.All(ReadsBack))
+        {
+            list.Write(written);
+            Assert.Equal(lines, File.ReadAllBytes(written));
+        }
+        else
+        {
+            Assert.Throws<IOException>(() => list.Write(written));
+            Assert.False(File.Exists(written));
+        }
+        byte[] keptLines = list.Where(ReadsBack)
+            .SelectMany(x => (byte[])[.. x.IpBytes.Span, (byte)'\t', .. x.NameBytes.Span, (byte)'\n']).ToArray();
+        using var kept = ComputerList.FromBytes(keptLines);
+        kept.Write(written);
+        Assert.Equal(keptLines, File.ReadAllBytes(written));
+    }
+
+    // What the list's file gives back as it is: what check_computer takes.
+    static bool ReadsBack(Computer computer)
+    {
+        fixed (byte* ip = computer.IpBytes.Span)
+        fixed (byte* name = computer.NameBytes.Span)
+            return Native.CheckComputer(ip, computer.IpBytes.Length, name, computer.NameBytes.Length, 0) == 0;
     }
 }

@@ -98,29 +98,7 @@ public class ReadTests
         Assert.Equal(before, Directory.GetFiles(Path.GetTempPath(), "zel*"));
     }
 
-    // The C++ header's open_binary refuses a folder and a NUL in a path, and
-    // says so in its words; .NET's own rule refuses an empty path.
-    [Fact]
-    public void FilesThatCannotBeReadThrowWhatDotNetThrows()
-    {
-        using var scratch = new Scratch();
-        string none = Path.Combine(scratch.Folder, "none.txt");
-        foreach (Func<string, IDisposable> read in new Func<string, IDisposable>[]
-                 { path => ComputerList.Read(path), path => FlatImage.Read(path) })
-        {
-            Assert.Contains(none, Assert.Throws<FileNotFoundException>(() => read(none)).Message);
-            Assert.Throws<DirectoryNotFoundException>(() => read(Path.Combine(scratch.Folder, "none", "x.txt")));
-            Assert.Contains(scratch.Folder, Assert.Throws<UnauthorizedAccessException>(() => read(scratch.Folder)).Message);
-            Assert.Contains("the path holds a NUL", Assert.Throws<ArgumentException>(() => read(none + "\0.txt")).Message);
-            Assert.Throws<ArgumentException>(() => read(""));
-        }
-        using var list = ComputerList.FromBytes("1\ta\n"u8.ToArray());
-        Assert.Contains("the path holds a NUL", Assert.Throws<ArgumentException>(() => list.Write(none + "\0.txt")).Message);
-        Assert.Throws<ArgumentException>(() => list.Write(""));
-        Assert.Empty(Directory.GetFileSystemEntries(scratch.Folder));
-    }
-
-    /// <summary>A stream of size bytes, each 0, made as they are read.</summary>
+    /// <summary>A stream of size bytes, all of them 0, made as they are read.</summary>
     sealed class Zeros(long size) : Stream
     {
         long left = size;
@@ -142,18 +120,55 @@ public class ReadTests
         public override void Write(byte[] buffer, int offset, int count) => throw new NotSupportedException();
     }
 
-    // A stream may never end: it is read no further than the largest list
-    // file, and one that holds more is refused; one that ends there is read.
+    // What may never end (a device, a pipe, a stream) is read no further
+    // than the largest list file, and one that holds more is refused, at once
+    // rather than read for ever, and with no temporary copy left behind; one
+    // that ends within it is read whole.
     [Fact]
-    public void AStreamIsReadNoFurtherThanTheLargestListFile()
+    public async Task ASourceThatMayNeverEndIsReadNoFurtherThanAListFileCanBe()
     {
-        const long largest = 16781312;
-        var endless = new Zeros(long.MaxValue);
-        Assert.Contains("larger than 16781312 bytes", Assert.Throws<IOException>(() => ComputerList.Read(endless)).Message);
+        string[] before = Directory.GetFiles(Path.GetTempPath(), "zel*");
+        const long past = 64L << 20, largest = 16781312;
+        Assert.Contains("larger than 16781312 bytes", Assert.Throws<IOException>(() => ComputerList.Read(new Zeros(past))).Message);
         Assert.Throws<IOException>(() => FlatImage.Read(new Zeros(largest + 1)));
-        using var within = ComputerList.Read(new Zeros(largest));
-        Assert.Empty(within);
-        Assert.Equal((1L, 1L), (within.Dropped?.FirstLine, within.Dropped?.Count)); // one line, all NULs
+        using (var within = ComputerList.Read(new Zeros(largest)))
+        {
+            Assert.Empty(within);
+            Assert.Equal((1L, 1L), (within.Dropped?.FirstLine, within.Dropped?.Count)); // one line, all NULs
+        }
+        Assert.Equal(before, Directory.GetFiles(Path.GetTempPath(), "zel*"));
+        if (OperatingSystem.IsWindows())
+            return;
+        foreach (Action read in new Action[] { () => ComputerList.Read("/dev/zero").Dispose(),
+                                               () => FlatImage.Read("/dev/zero").Dispose() })
+        {
+            var reading = Task.Run(() => Assert.Throws<IOException>(read), TestContext.Current.CancellationToken);
+            Task first = await Task.WhenAny(reading, Task.Delay(TimeSpan.FromSeconds(20), TestContext.Current.CancellationToken));
+            Assert.True(first == reading, "still reading /dev/zero");
+            await reading;
+        }
+    }
+
+    // The C++ header's open_binary refuses a folder and a NUL in a path, and
+    // says so in its words; .NET's own rule refuses an empty path.
+    [Fact]
+    public void FilesThatCannotBeReadThrowWhatDotNetThrows()
+    {
+        using var scratch = new Scratch();
+        string none = Path.Combine(scratch.Folder, "none.txt");
+        foreach (Func<string, IDisposable> read in new Func<string, IDisposable>[]
+                 { path => ComputerList.Read(path), path => FlatImage.Read(path) })
+        {
+            Assert.Contains(none, Assert.Throws<FileNotFoundException>(() => read(none)).Message);
+            Assert.Throws<DirectoryNotFoundException>(() => read(Path.Combine(scratch.Folder, "none", "x.txt")));
+            Assert.Contains(scratch.Folder, Assert.Throws<UnauthorizedAccessException>(() => read(scratch.Folder)).Message);
+            Assert.Contains("the path holds a NUL", Assert.Throws<ArgumentException>(() => read(none + "\0.txt")).Message);
+            Assert.Throws<ArgumentException>(() => read(""));
+        }
+        using var list = ComputerList.FromBytes("1\ta\n"u8.ToArray());
+        Assert.Contains("the path holds a NUL", Assert.Throws<ArgumentException>(() => list.Write(none + "\0.txt")).Message);
+        Assert.Throws<ArgumentException>(() => list.Write(""));
+        Assert.Empty(Directory.GetFileSystemEntries(scratch.Folder));
     }
 
     // What a read does not keep as written, told by the list survey of the
