@@ -240,8 +240,11 @@ namespace ZelComputerItem
             internal static extern int kill(int pid, int signal);
         }
 
-        /// <summary>Sends this process the signal (Linux).</summary>
+#if NET6_0_OR_GREATER
+        /// <summary>Sends this process the signal (Linux): only where a stop
+        /// is held (ListFile's StopsHeld), which .NET Standard has not.</summary>
         internal static void Raise(int signal) => Linux.kill(Environment.ProcessId, signal);
+#endif
 
         private static class Windows
         {
