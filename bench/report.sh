@@ -5,8 +5,9 @@
 # comes and held (GLIBC_TUNABLES below), the second also with glibc's
 # thread cache enlarged, then the instruction counts of both builds and the
 # memory of one list; last the Python module against the idiomatic
-# pure-Python reader, and the .NET library against a plain C# reader, in
-# both builds. ROUNDS rounds (default 21).
+# pure-Python reader, and the .NET library against a plain C# reader, on
+# the modules its NuGet package ships and on both builds. ROUNDS rounds
+# (default 21).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-21}
@@ -77,10 +78,14 @@ echo
 echo "== the tool: check / list, whole runs, ZelCommon on mimalloc"
 python3 bench/tool_check.py build/bench/bin/zelcomputers "--rounds=$rounds"
 
-# The .NET library on each build's modules (dotnet/bench/Program.cs).
+# The .NET library (dotnet/bench/Program.cs) on the modules the NuGet
+# package ships (build/linux, which zel_nuget packs), then for context on
+# each bench build's.
+cmake --preset linux >/dev/null
+cmake --build --preset linux --target ZelComputerItem >/dev/null
 dotnet build dotnet/bench -c Release -nologo -v:q >/dev/null
-for build in bench bench-libc; do
+for build in linux bench bench-libc; do
     echo
-    echo "== .NET: ZelComputerItem ($build: ZelCommon on $(sed -n 's/^ZEL_COMMON_HEAP:STRING=//p' build/$build/CMakeCache.txt)) / a plain C# reader"
+    echo "== .NET: ZelComputerItem ($build$([ $build = linux ] && echo ', as the NuGet package ships it'): ZelCommon on $(sed -n 's/^ZEL_COMMON_HEAP:STRING=//p' build/$build/CMakeCache.txt), $(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' build/$build/CMakeCache.txt)) / a plain C# reader"
     LD_LIBRARY_PATH=build/$build/lib build/dotnet/bin/dotnet_read/release/dotnet_read "--rounds=$rounds"
 done

@@ -19,6 +19,19 @@ bash tests/docs/run_shown_commands.sh dotnet
 # The library the program loaded is the package's.
 ls cs_app/bin/Release/net10.0/runtimes/linux-x64/native/libZelComputerItem.so \
     cs_app/bin/Release/net10.0/runtimes/linux-x64/native/libZelComputerItemNet.so >/dev/null
+# And each of the package's Linux modules needs only the package's own and
+# those of every system .NET runs on: the C and C++ runtimes, and libacl
+# and libattr, which coreutils needs. This machine has more (mimalloc), which
+# a user's need not.
+native=cs_app/bin/Release/net10.0/runtimes/linux-x64/native
+for module in "$native"/*; do
+    for needed in $(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+        case $needed in
+        libc.so.6 | libm.so.6 | ld-linux-x86-64.so.2 | libstdc++.so.6 | libgcc_s.so.1 | libacl.so.1 | libattr.so.1) ;;
+        *) [ -e "$native/$needed" ] || { echo "the package's ${module##*/} needs $needed, which it does not hold" >&2; exit 1; } ;;
+        esac
+    done
+done
 
 dotnet publish cs_app -c Release -r win-x86 --self-contained -p:RuntimeFrameworkVersion=10.0.12 -nologo -v:q -o cs_app/win-x86
 # The package's 32-bit DLLs went beside the program.

@@ -107,6 +107,24 @@ struct LineEnds {
     std::size_t lf = 0, crlf = 0, first_lf = 0, first_crlf = 0;
 };
 
+// What a line of size bytes, read as pieces that give these computers,
+// becomes.
+std::string long_line_message(std::size_t size, std::size_t pieces, const std::vector<Computer> &computers)
+{
+    std::string message = std::string("longer than ") + std::to_string(format::kMaxLineBytes) + " bytes (" +
+                          std::to_string(size) + "): the library reads it as " + std::to_string(pieces) +
+                          " pieces of at most " + std::to_string(format::kMaxLineBytes) + " bytes, ";
+    if (computers.empty())
+        return message + "which give no computer";
+    message += std::string("which give ") + plural(computers.size(), "computer", "computers") + ": ";
+    constexpr std::size_t named = 3;
+    for (std::size_t i = 0; i < std::min(named, computers.size()); ++i)
+        message += (i > 0 ? ", " : "") + quoted(computers[i].name);
+    if (computers.size() > named)
+        message += std::string(" and ") + std::to_string(computers.size() - named) + " more";
+    return message;
+}
+
 bool is_address(std::string_view ip, std::string &scratch)
 {
     scratch.assign(ip);
@@ -231,23 +249,8 @@ void Surveyor::visit(std::size_t number, std::string_view line)
              "starts with a byte-order mark (EF BB BF), which the list reads as part of the "
              "first IP address");
     const bool long_line = parts.text.size() > format::kMaxLineBytes;
-    if (long_line) {
-        std::string message = std::string("longer than ") + std::to_string(format::kMaxLineBytes) + " bytes (" +
-                               std::to_string(parts.text.size()) + "): the library reads it as " +
-                               std::to_string(pieces) + " pieces of at most " +
-                               std::to_string(format::kMaxLineBytes) + " bytes, ";
-        if (computers_.empty()) {
-            message += "which give no computer";
-        } else {
-            message += std::string("which give ") + plural(computers_.size(), "computer", "computers") + ": ";
-            constexpr std::size_t named = 3;
-            for (std::size_t i = 0; i < std::min(named, computers_.size()); ++i)
-                message += (i > 0 ? ", " : "") + quoted(computers_[i].name);
-            if (computers_.size() > named)
-                message += std::string(" and ") + std::to_string(computers_.size() - named) + " more";
-        }
-        tell(Kind::long_line, number, 0, std::move(message));
-    }
+    if (long_line)
+        tell(Kind::long_line, number, 0, long_line_message(parts.text.size(), pieces, computers_));
     if (first_nul > 0)
         tell(Kind::nul, number, 0,
              std::string("a NUL byte at byte ") + std::to_string(first_nul) + " ends the line's text" +
@@ -368,8 +371,7 @@ public:
     }
     void finding(const Finding &finding) override
     {
-        if (finding.kind != Kind::long_line && finding.kind != Kind::nul &&
-            finding.kind != Kind::past_limit)
+        if (!is_loss(finding.kind))
             return;
         if (!result.first || finding.line < result.first->line)
             result.first = finding;
@@ -401,6 +403,11 @@ std::string at_line(const Finding &finding)
 {
     return std::string("line ") + std::to_string(finding.line) + ": " + finding.message + " [" +
            std::string(info_of(finding.kind).name) + "]";
+}
+
+std::string past_bound_words()
+{
+    return "larger than " + std::to_string(max_input_bytes) + " bytes, more than a list can keep whole";
 }
 
 bool cut_to_bound(std::string &bytes)

@@ -6,6 +6,7 @@
 // reader's own rules, with the line end ZelCommon's ZelChomp takes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -24,10 +25,37 @@ namespace zel::survey {
 // source reads no more than this, and the byte that shows there is more.
 inline constexpr std::size_t max_input_bytes = zel::max_list_file_bytes;
 
+// Appends what read gives until its end, or until the byte past
+// max_input_bytes. read(buffer, size) gives the bytes it got, 0 at the
+// end, or less than 0 on an error (which it keeps). Returns whether the
+// input went on past the bound.
+template <class Read>
+bool read_bounded(std::string &bytes, Read read)
+{
+    char block[65536];
+    for (;;) {
+        const std::size_t room = max_input_bytes + 1 - std::min(bytes.size(), max_input_bytes + 1);
+        if (room == 0)
+            return true;
+        const std::ptrdiff_t got = read(block, std::min(room, sizeof block));
+        if (got <= 0)
+            return false;
+        if (bytes.capacity() - bytes.size() < static_cast<std::size_t>(got))
+            bytes.reserve(std::min(std::max(bytes.capacity() * 2, bytes.size() + sizeof block),
+                                   max_input_bytes + 1));
+        bytes.append(block, static_cast<std::size_t>(got));
+    }
+}
+
 // Bytes read up to max_input_bytes and one more: when there are more, cut
 // to their last whole line within the bound (what was read of a cut line
 // would be a computer the file does not hold). Returns whether it cut.
 bool cut_to_bound(std::string &bytes);
+
+// What a source that held more than max_input_bytes is, in the words
+// every face says it with: "larger than N bytes, more than a list can keep
+// whole".
+std::string past_bound_words();
 
 enum class Severity { error, warning };
 
@@ -152,9 +180,16 @@ Summary survey(std::string_view bytes, Observer &observer);
 // The findings alone, all of them.
 std::vector<Finding> findings(std::string_view bytes);
 
-// The lines a list read from bytes does not keep as they are written:
-// longer than a read takes at once, past the list's last computer, or
-// holding a NUL. What strict reads refuse and lenient ones warn of.
+// Whether a finding of this kind is of a line a list read from the bytes
+// does not keep as it is written: longer than a read takes at once, past
+// the list's last computer, or holding a NUL. What strict reads refuse,
+// lenient ones warn of and the tool's list and find name.
+constexpr bool is_loss(Kind kind) noexcept
+{
+    return kind == Kind::long_line || kind == Kind::past_limit || kind == Kind::nul;
+}
+
+// The lines of findings is_loss takes.
 struct Losses {
     std::size_t lines = 0;               // how many
     std::optional<Finding> first;        // what the first of them is

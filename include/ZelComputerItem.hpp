@@ -530,10 +530,13 @@ public:
         return detail::index_of(ZelFindItem_Similar(ip_or_name.c_str(), items_, count_));
     }
 
-    /* Writes each computer as a line of the list file: its IP address, a
-     * TAB, its name and an LF; then flushes the stream. Throws errno's
-     * reason when a write fails (87 for a null stream); what was written
-     * stays. A text holding a TAB, CR or LF does not read back as it was. */
+    /* The computers as the list file holds them: each one's IP address, a
+     * TAB, its name and an LF. A text holding a TAB, CR or LF does not read
+     * back as it was. */
+    std::string bytes() const;
+
+    /* Writes bytes() to the stream and flushes it. Throws errno's reason
+     * when a write fails (87 for a null stream); what was written stays. */
     void write(std::FILE *stream) const;
 
     /* Replaces the file at path with the computers, as the file holds them
@@ -542,9 +545,11 @@ public:
      * over it, after waiting up to 10 s for another edit's lock; a missing
      * file is made. Throws zel::file::Failure (a std::system_error); on any
      * failure the old file is as it was and no new file is left. A path
-     * holding a NUL throws std::system_error EINVAL first. Needs
+     * holding a NUL throws std::system_error EINVAL first. interrupted,
+     * when given, is asked between tries of the lock: true ends the wait
+     * (zel::file::Options::interrupted). Needs
      * ZelComputerItem::FileTransaction. */
-    void write(const std::filesystem::path &path) const;
+    void write(const std::filesystem::path &path, bool (*interrupted)() = nullptr) const;
 
     /* The array and the count, for the C functions. */
     ZelComputerItem *const *items() const noexcept { return items_; }
@@ -641,30 +646,29 @@ inline void ComputerView::write(std::FILE *stream) const
     constexpr const char *what = "zel::ComputerView::write";
     if (stream == nullptr)
         detail::fail(detail::kInvalidParameter, what);
+    const std::string lines = bytes();
     errno = 0;
-    bool written = true;
-    for (auto it = begin(); written && it != end(); ++it)
-        written = detail::put(it->ip, stream) && std::fputc('\t', stream) != EOF &&
-                  detail::put(it->name, stream) && std::fputc('\n', stream) != EOF;
-    if (!written || std::fflush(stream) != 0 || std::ferror(stream))
+    if (!detail::put(lines, stream) || std::fflush(stream) != 0 || std::ferror(stream))
         detail::fail_stream(what, nullptr);
 }
 
-inline void ComputerView::write(const std::filesystem::path &path) const
+inline std::string ComputerView::bytes() const
+{
+    std::string lines;
+    for (const Computer &computer : *this)
+        lines.append(computer.ip).append(1, '\t').append(computer.name).append(1, '\n');
+    return lines;
+}
+
+inline void ComputerView::write(const std::filesystem::path &path, bool (*interrupted)()) const
 {
     detail::refuse_a_nul_in(path, "cannot write");
-    std::string bytes;
-    for (const Computer &computer : *this) {
-        bytes += computer.ip;
-        bytes += '\t';
-        bytes += computer.name;
-        bytes += '\n';
-    }
     file::Options options;
     options.label = path.string();
     options.wait_seconds = 10;
     options.lock_holder = "another edit";
-    file::replace_file(path, bytes, std::move(options));
+    options.interrupted = interrupted;
+    file::replace_file(path, bytes(), std::move(options));
 }
 
 /* ip, a TAB, name. */
@@ -673,12 +677,10 @@ inline std::ostream &operator<<(std::ostream &out, const Computer &computer)
     return out << computer.ip << '\t' << computer.name;
 }
 
-/* Every computer as a line, with its LF: what ComputerView::write writes. */
+/* computers.bytes(): what ComputerView::write writes. */
 inline std::ostream &operator<<(std::ostream &out, const ComputerView &computers)
 {
-    for (const Computer &computer : computers)
-        out << computer << '\n';
-    return out;
+    return out << computers.bytes();
 }
 
 /* A list of computers that owns one ZelComputerList and releases it with
@@ -746,10 +748,15 @@ public:
         return view().find(ip_or_name);
     }
 
+    /* The list as its file holds it (ComputerView::bytes). */
+    std::string bytes() const { return view().bytes(); }
     /* Writes the list as its file holds it (ComputerView::write). */
     void write(std::FILE *stream) const { view().write(stream); }
     /* Replaces the file at path with the list (ComputerView::write). */
-    void write(const std::filesystem::path &path) const { view().write(path); }
+    void write(const std::filesystem::path &path, bool (*interrupted)() = nullptr) const
+    {
+        view().write(path, interrupted);
+    }
 
     /* Adds a computer, or renames the first one with this IP address
      * (ZelAddComputerItem). name may be a text of this list. Texts that

@@ -48,10 +48,23 @@ std::FILE *open_file(const fs::path &path, const char *mode)
 #endif
 }
 
-// A file holding exactly the given bytes, removed at the end.
-class TempFile {
+// A name in the temporary folder that no other test, and no other run of
+// these tests at the same time, uses; what stands there is removed at the
+// end.
+class TempPath {
 public:
-    explicit TempFile(const std::string &bytes)
+    TempPath(const TempPath &) = delete;
+    TempPath &operator=(const TempPath &) = delete;
+    ~TempPath()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+
+    const fs::path &path() const { return path_; }
+
+protected:
+    TempPath(const std::string &stem, const std::string &ending)
     {
         static int made = 0;
 #ifdef _WIN32
@@ -60,24 +73,23 @@ public:
         const long process = static_cast<long>(getpid());
 #endif
         path_ = fs::temp_directory_path() /
-                ("zel-cpp-" + std::to_string(process) + "-" + std::to_string(++made) + ".txt");
-        std::ofstream out{path_, std::ios::binary};
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush())
-            ADD_FAILURE() << "cannot write " << path_.string();
+                (stem + "-" + std::to_string(process) + "-" + std::to_string(++made) + ending);
     }
-    TempFile(const TempFile &) = delete;
-    TempFile &operator=(const TempFile &) = delete;
-    ~TempFile()
-    {
-        std::error_code ignored;
-        fs::remove(path_, ignored);
-    }
-
-    const fs::path &path() const { return path_; }
 
 private:
     fs::path path_;
+};
+
+// A file holding exactly the given bytes.
+class TempFile : public TempPath {
+public:
+    explicit TempFile(const std::string &bytes) : TempPath("zel-cpp", ".txt")
+    {
+        std::ofstream out{path(), std::ios::binary};
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush())
+            ADD_FAILURE() << "cannot write " << path().string();
+    }
 };
 
 Computers computers_in(const zel::ComputerView &view)
@@ -866,8 +878,8 @@ TEST_F(CppViewTest, ANullEntryIsAnEmptyComputer)
 
 using CppWriteTest = ZelTest;
 
-// write and << give the list file's lines, which read back as the same
-// computers; the stream is flushed.
+// bytes, write and << give the list file's lines, which read back as the
+// same computers; the stream is flushed.
 TEST_F(CppWriteTest, WriteAndPrintGiveTheListFilesLines)
 {
     const std::string text = "10.0.0.5\tPC-A\tspare\n\t\t10.0.0.6\t\tPC-B\r\n\nno tab\n"
@@ -879,6 +891,9 @@ TEST_F(CppWriteTest, WriteAndPrintGiveTheListFilesLines)
     const zel::ComputerList list = zel::ComputerList::read(stream);
     const Stream image_stream{text};
     const zel::FlatImage image = zel::flat_image(image_stream, text.size());
+    EXPECT_EQ(list.bytes(), expected);
+    EXPECT_EQ(image.view().bytes(), expected);
+    EXPECT_EQ(zel::ComputerList{nullptr}.bytes(), "");
 
     const TempFile file{""};
     std::FILE *out = open_file(file.path(), "wb");
@@ -938,41 +953,19 @@ TEST_F(CppWriteTest, AWriteErrorThrowsTheStreamsReason)
 #endif
 }
 
-// A folder of its own for a write to a path, removed at the end: what a
-// write leaves in it is all there is.
-class TempFolder {
+// A folder of its own for a write to a path: what a write leaves in it is
+// all there is.
+class TempFolder : public TempPath {
 public:
-    TempFolder()
-    {
-        static int made = 0;
-#ifdef _WIN32
-        const unsigned long process = GetCurrentProcessId();
-#else
-        const long process = static_cast<long>(getpid());
-#endif
-        path_ = fs::temp_directory_path() /
-                ("zel-cpp-folder-" + std::to_string(process) + "-" + std::to_string(++made));
-        fs::create_directories(path_);
-    }
-    TempFolder(const TempFolder &) = delete;
-    TempFolder &operator=(const TempFolder &) = delete;
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path &path() const { return path_; }
+    TempFolder() : TempPath("zel-cpp-folder", "") { fs::create_directories(path()); }
     std::vector<std::string> names() const
     {
         std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(path_))
+        for (const auto &entry : fs::directory_iterator(path()))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
-
-private:
-    fs::path path_;
 };
 
 std::string bytes_of(const fs::path &path)

@@ -43,22 +43,26 @@ constexpr int folder_access = O_PATH;
 constexpr int folder_access = O_RDONLY;
 #endif
 
+struct Kind {
+    mode_t type;
+    const char *words; // null for a regular file
+};
+
+constexpr Kind kinds[] = {
+    {S_IFREG, nullptr},
+    {S_IFDIR, "a folder"},
+    {S_IFIFO, "a FIFO"},
+    {S_IFCHR, "a character device"},
+    {S_IFBLK, "a block device"},
+    {S_IFSOCK, "a socket"},
+    {S_IFLNK, "a symbolic link"},
+};
+
 const char *kind_of(mode_t mode)
 {
-    if (S_ISREG(mode))
-        return nullptr;
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISLNK(mode))
-        return "a symbolic link";
+    for (const Kind &kind : kinds)
+        if ((mode & S_IFMT) == kind.type)
+            return kind.words;
     return "not a regular file";
 }
 

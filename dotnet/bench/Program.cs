@@ -8,6 +8,8 @@
 //   library: ComputerList.Read(path), then every computer's name
 //   plain:   File.ReadLines(path), each line Split('\t') into a
 //            List<(string, string)>, then every name
+//   and for context the library's read alone: ComputerList.Read(path),
+//            its count, and its release, no computer made
 //
 // Usage: dotnet_read [--rounds=R] (the library's modules on LD_LIBRARY_PATH)
 using System.Diagnostics;
@@ -29,13 +31,30 @@ try
     {
         ("library: read + names", Library),
         ("plain C#: ReadLines + Split + names", Plain),
+        ("library: the read alone", ReadAlone),
     };
     if (Library(path) != Plain(path))
         throw new InvalidOperationException("the two readers disagree");
-    // Warm-up: the JIT's tiers settle before the first round.
-    for (int i = 0; i < 200; i++)
+    // Warm-up until the JIT's tiers have settled: nothing compiled for
+    // half a second (tiered compilation promotes hot methods in the
+    // background, through instrumented code, for a second or more).
+    var warming = Stopwatch.StartNew();
+    long compiled = -1;
+    var quiet = Stopwatch.StartNew();
+    while (quiet.Elapsed.TotalSeconds < 0.5 || warming.Elapsed.TotalSeconds < 1)
+    {
         foreach (var op in operations)
             op.Run(path);
+        long now = System.Runtime.JitInfo.GetCompiledMethodCount();
+        if (now != compiled)
+        {
+            compiled = now;
+            quiet.Restart();
+        }
+    }
+    Console.WriteLine($"warm-up: {warming.Elapsed.TotalSeconds:F1} s, {compiled} methods compiled; " +
+        $"one process, one GC for all: {(System.Runtime.GCSettings.IsServerGC ? "server" : "workstation")}, " +
+        $"{System.Runtime.GCSettings.LatencyMode}; .NET {Environment.Version}");
 
     var random = new Random(1);
     var perRound = new List<double[]>();
@@ -64,13 +83,18 @@ try
         double median = Median(times);
         Console.WriteLine($"   {operations[i].Name,-40} {median / 1e3,9:F1} us {(times.Max() - times.Min()) / median * 100,5:F0}%");
     }
-    double[] ratios = perRound.Select(r => r[0] / r[1]).ToArray();
-    Console.WriteLine($"   {"library / plain C# reader",-40} median {Median(ratios):F2}  min {ratios.Min():F2}  max {ratios.Max():F2}");
+    PrintRatio("library / plain C# reader", perRound.Select(r => r[0] / r[1]).ToArray());
+    // For context: what the read through the library's calls takes before
+    // any computer is made, the part no change of the .NET face can cut.
+    PrintRatio("the read alone / plain C# reader", perRound.Select(r => r[2] / r[1]).ToArray());
 }
 finally
 {
     File.Delete(path);
 }
+
+static void PrintRatio(string what, double[] ratios) =>
+    Console.WriteLine($"   {what,-40} median {Median(ratios):F2}  min {ratios.Min():F2}  max {ratios.Max():F2}");
 
 static double Median(double[] values)
 {
@@ -86,6 +110,12 @@ static long Library(string path)
     foreach (Computer computer in list)
         touched += computer.Name.Length;
     return touched;
+}
+
+static long ReadAlone(string path)
+{
+    using var list = ComputerList.Read(path);
+    return list.Count;
 }
 
 static long Plain(string path)

@@ -1,10 +1,11 @@
 // The .NET face's native calls: the C++ header's check of what a list can
 // hold and its words for a refusal, its flat-image bound, and its write of
-// a list to a file through the file transaction. C ABI, __cdecl; nothing
-// thrown leaves.
+// a list to a file through the file transaction; and the copy of a list's
+// texts that .NET keeps. C ABI, __cdecl; nothing thrown leaves.
 #include "ZelComputerItem.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -61,6 +62,43 @@ ZEL_NET_EXPORT std::int64_t ZEL_NET_CALL ZelNetFlatImageBound(std::int64_t file_
 {
     const std::uintmax_t bytes = file_bytes < 0 ? UINTMAX_MAX : static_cast<std::uintmax_t>(file_bytes);
     return static_cast<std::int64_t>(zel::flat_image_bound(bytes));
+}
+
+/* The texts of items[from] to items[count - 1], for .NET's copy of them:
+ * each item's IP address, then its name, without their NULs, one after
+ * another in texts (capacity bytes), and their lengths in lengths[2 * k]
+ * and lengths[2 * k + 1] for the k-th item from from. It stops before the
+ * first item whose texts do not fit, its lengths set all the same, and
+ * returns how many items it copied. A null item or text is empty. One call
+ * for many items, with the C library's strlen and memcpy: quicker than
+ * .NET's search for each text's NUL and its copy. */
+ZEL_NET_EXPORT std::int32_t ZEL_NET_CALL ZelNetCopyTexts(const ZelComputerItem *const *items, std::int32_t from,
+                                                         std::int32_t count, char *texts, std::int32_t capacity,
+                                                         std::int32_t *lengths)
+{
+    if (items == nullptr || lengths == nullptr || (texts == nullptr && capacity > 0) || from < 0 || capacity < 0)
+        return 0;
+    const auto length = [](const char *text) noexcept {
+        return text == nullptr ? std::size_t{0} : std::strlen(text);
+    };
+    std::size_t used = 0;
+    std::int32_t i = from;
+    for (; i < count; ++i) {
+        const ZelComputerItem *const item = items[i];
+        const std::size_t ip = item == nullptr ? 0 : length(item->ip);
+        const std::size_t name = item == nullptr ? 0 : length(item->name);
+        std::int32_t *const at = lengths + 2 * static_cast<std::size_t>(i - from);
+        at[0] = static_cast<std::int32_t>(std::min<std::size_t>(ip, INT32_MAX));
+        at[1] = static_cast<std::int32_t>(std::min<std::size_t>(name, INT32_MAX));
+        if (ip > static_cast<std::size_t>(capacity) - used || name > static_cast<std::size_t>(capacity) - used - ip)
+            break;
+        if (ip > 0)
+            std::memcpy(texts + used, item->ip, ip);
+        if (name > 0)
+            std::memcpy(texts + used + ip, item->name, name);
+        used += ip + name;
+    }
+    return i - from;
 }
 
 /* zel::ComputerView::write(path) of list, to a path of UTF-8 bytes (NUL

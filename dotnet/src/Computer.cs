@@ -47,6 +47,11 @@ namespace ZelComputerItem
         {
             if (bytes.IsEmpty)
                 return string.Empty;
+#if NET8_0_OR_GREATER
+            // ASCII is its own UTF-8: widened as it is, without UTF-8's checks.
+            if (ReferenceEquals(_encoding, Texts.Utf8) && Ascii.IsValid(bytes))
+                return Encoding.Latin1.GetString(bytes);
+#endif
             fixed (byte* start = bytes)
                 return _encoding.GetString(start, bytes.Length);
         }

@@ -119,17 +119,11 @@ namespace ZelComputerItem
             if (Native.CreateList(source.Stream, out IntPtr made) == 0)
                 throw Errors.OfFailedCall("ComputerList.Read");
             var list = new ComputerList(new ListHandle(made), encoding);
-            // The reader stops at a read error as at the end, and skips a line
-            // whose item it could not make: either fails the whole read.
-            if (Native.StreamFailed(source.Stream))
+            Exception? dropped = Errors.OfDropped(source, "ComputerList.Read");
+            if (dropped != null)
             {
                 list.Dispose();
-                throw Errors.OfRead(source);
-            }
-            if (Native.LastError() == Native.NotEnoughMemory)
-            {
-                list.Dispose();
-                throw new OutOfMemoryException("ComputerList.Read: not enough memory");
+                throw dropped;
             }
             return list;
         }

@@ -66,10 +66,9 @@ namespace ZelComputerItem
                         throw new IOException("the file grew while it was read");
                     throw Errors.OfFailedCall("FlatImage.Read");
                 }
-                if (Native.StreamFailed(source.Stream))
-                    throw Errors.OfRead(source);
-                if (Native.LastError() == Native.NotEnoughMemory)
-                    throw new OutOfMemoryException("FlatImage.Read: not enough memory");
+                Exception? dropped = Errors.OfDropped(source, "FlatImage.Read");
+                if (dropped != null)
+                    throw dropped;
                 return new FlatImage(block, size, encoding ?? Texts.Utf8);
             }
             catch

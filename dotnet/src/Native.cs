@@ -1,5 +1,5 @@
 // Every call into native code: the library's twelve functions, the .NET
-// face's companion module (the C++ header's rules), the two ZelCommon services the empty list needs, the thread's last-error code and
+// face's companion module (the C++ header's rules, the copy of a list's texts), the two ZelCommon services the empty list needs, the thread's last-error code and
 // the C runtime's FILE*. Nothing outside this file declares an import.
 using System;
 using System.IO;
@@ -45,14 +45,26 @@ namespace ZelComputerItem
     }
 
     /// <summary>A FILE* of the C runtime the library was built against, closed
-    /// through the same runtime.</summary>
+    /// through the same runtime, and the buffer it was given, released after.</summary>
     internal sealed class CFile : SafeHandleZeroOrMinusOneIsInvalid
     {
+        private readonly IntPtr _buffer;
+
         public CFile() : base(true) { }
 
-        internal CFile(IntPtr stream) : base(true) => SetHandle(stream);
+        internal CFile(IntPtr stream, IntPtr buffer) : base(true)
+        {
+            SetHandle(stream);
+            _buffer = buffer;
+        }
 
-        protected override bool ReleaseHandle() => Native.CloseFile(handle) == 0;
+        protected override bool ReleaseHandle()
+        {
+            bool closed = Native.CloseFile(handle) == 0;
+            if (_buffer != IntPtr.Zero)
+                Marshal.FreeHGlobal(_buffer);
+            return closed;
+        }
     }
 
     internal static unsafe class Native
@@ -96,7 +108,7 @@ namespace ZelComputerItem
         internal static extern int RemoveComputerItem2(IntPtr list, byte* text);
 
         // The companion module: the C++ header's rules and its write(path),
-        // compiled, beside the library (ZelComputerItemNet.dll,
+        // compiled, and the copy of a list's texts, beside the library (ZelComputerItemNet.dll,
         // libZelComputerItemNet.so).
         private const string Rules = "ZelComputerItemNet";
 
@@ -108,6 +120,9 @@ namespace ZelComputerItem
 
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetFlatImageBound")]
         internal static extern long FlatImageBound(long fileBytes);
+
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetCopyTexts")]
+        internal static extern int CopyTexts(IntPtr items, int from, int count, byte* texts, int capacity, int* lengths);
 
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetWriteList")]
         private static extern int WriteListTo(IntPtr list, byte* path, out int code, byte* message, int size);
@@ -153,6 +168,9 @@ namespace ZelComputerItem
 
             [DllImport("libc.so.6", CallingConvention = C)]
             internal static extern int ferror(IntPtr stream);
+
+            [DllImport("libc.so.6", CallingConvention = C)]
+            internal static extern int setvbuf(IntPtr stream, IntPtr buffer, int mode, UIntPtr size);
         }
 
         private static class Windows
@@ -250,8 +268,33 @@ namespace ZelComputerItem
                     stream = Linux.fopen(name, mode);
                 if (stream == IntPtr.Zero)
                     error = Marshal.GetLastWin32Error(); // errno, on Unix
+                else
+                    return new CFile(stream, Buffered(stream));
             }
-            return new CFile(stream);
+            return new CFile(stream, IntPtr.Zero);
+        }
+
+        // glibc gives a stream a buffer of the file's block size, 4 KiB: a
+        // list of 4096 lines (100 KB) is then 25 reads. A larger buffer, of
+        // the process's heap, makes it two; without one the stream keeps its
+        // own. glibc takes a size only with a buffer.
+        private const int StreamBufferBytes = 65536;
+
+        private static IntPtr Buffered(IntPtr stream)
+        {
+            IntPtr buffer;
+            try
+            {
+                buffer = Marshal.AllocHGlobal(StreamBufferBytes);
+            }
+            catch (OutOfMemoryException)
+            {
+                return IntPtr.Zero;
+            }
+            if (Linux.setvbuf(stream, buffer, 0 /* _IOFBF */, (UIntPtr)StreamBufferBytes) == 0)
+                return buffer;
+            Marshal.FreeHGlobal(buffer);
+            return IntPtr.Zero;
         }
 
         internal static bool StreamFailed(CFile stream) =>

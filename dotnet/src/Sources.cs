@@ -131,8 +131,17 @@ namespace ZelComputerItem
             }
         }
 
-        internal static IOException OfRead(Source source) =>
-            new IOException(source.Path != null ? $"cannot read {source.Path}" : "cannot read the stream");
+        /// <summary>After a read that made its list or image: what fails it, or
+        /// null. The reader stops at a read error as at the end, and skips a
+        /// line whose item it could not make: either fails the whole read.</summary>
+        internal static Exception? OfDropped(Source source, string what)
+        {
+            if (Native.StreamFailed(source.Stream))
+                return new IOException(source.Path != null ? $"cannot read {source.Path}" : "cannot read the stream");
+            if (Native.LastError() == Native.NotEnoughMemory)
+                return new OutOfMemoryException($"{what}: not enough memory");
+            return null;
+        }
 
         /// <summary>After a library call reported failure: ZelCommon's code, 8
         /// when it gave no block (one that set none has still run out).</summary>

@@ -56,18 +56,6 @@ namespace ZelComputerItem
 
         internal static byte[] Copy(IntPtr text) => View(text).ToArray();
 
-        // A text's length: a plain loop, quicker than a call for the short
-        // texts of a list.
-        private static int Length(IntPtr text)
-        {
-            if (text == IntPtr.Zero)
-                return 0;
-            byte* at = (byte*)text;
-            while (*at != 0)
-                at++;
-            return (int)(at - (byte*)text);
-        }
-
         /// <summary>Every item of one state of a list, copied at once: each
         /// computer made with its two texts side by side in a shared array.</summary>
         /// <remarks>Arrays of at most <see cref="ChunkBytes"/>, not one for the
@@ -79,32 +67,35 @@ namespace ZelComputerItem
             private const int ChunkBytes = 16384;
             private readonly Computer[] _computers;
 
+            // Items copied by one call of the companion module.
+            private const int Batch = 256;
+
             internal Snapshot(IntPtr items, int count, Encoding encoding)
             {
                 _computers = new Computer[count];
                 byte[] chunk = Array.Empty<byte>();
                 int used = 0;
-                for (int i = 0; i < count; i++)
+                int* lengths = stackalloc int[2 * Batch];
+                for (int done = 0; done < count;)
                 {
-                    NativeItem* item = ((NativeItem**)items)[i];
-                    int ip = item == null ? 0 : Length(item->Ip);
-                    int name = item == null ? 0 : Length(item->Name);
-                    int both = checked(ip + name);
-                    if (chunk.Length - used < both)
+                    int copied;
+                    fixed (byte* texts = chunk)
+                        copied = Native.CopyTexts(items, done, Math.Min(count, done + Batch), texts + used, chunk.Length - used, lengths);
+                    if (copied == 0)
                     {
-                        chunk = new byte[Math.Max(ChunkBytes, both)];
+                        // The next item's texts do not fit: a new array.
+                        chunk = new byte[Math.Max(ChunkBytes, checked(lengths[0] + lengths[1]))];
                         used = 0;
+                        continue;
                     }
-                    if (item != null)
+                    for (int k = 0; k < copied; k++)
                     {
-                        fixed (byte* at = chunk)
-                        {
-                            Buffer.MemoryCopy((void*)item->Ip, at + used, ip, ip);
-                            Buffer.MemoryCopy((void*)item->Name, at + used + ip, name, name);
-                        }
+                        int ip = lengths[2 * k];
+                        int name = lengths[2 * k + 1];
+                        _computers[done + k] = new Computer(chunk, used, ip, name, encoding);
+                        used += ip + name;
                     }
-                    _computers[i] = new Computer(chunk, used, ip, name, encoding);
-                    used += both;
+                    done += copied;
                 }
             }
 

@@ -26,6 +26,25 @@ public class ReadTests
     }
 
     [Fact]
+    public void AListOfSeveralStreamBuffersReadsWhole()
+    {
+        // Lines across the ends of the 64 KiB buffer a file is read through,
+        // and names ASCII and not, which decode by two ways.
+        var expected = new List<(string Ip, string Name)>();
+        var text = new StringBuilder();
+        for (int i = 0; text.Length < 3 * 65536; i++)
+        {
+            string name = (i % 3 == 0 ? "hôte-" : "host-") + new string('x', i % 97);
+            expected.Add(($"10.{i / 65536}.{i / 256 % 256}.{i % 256}", name));
+            text.Append(expected[^1].Ip).Append('\t').Append(name).Append('\n');
+        }
+        using var scratch = new Scratch();
+        string path = scratch.File(Encoding.UTF8.GetBytes(text.ToString()));
+        using var list = ComputerList.Read(path);
+        Assert.Equal(expected, list.Select(c => (c.Ip, c.Name)));
+    }
+
+    [Fact]
     public void AFileStreamIsReadFromItsPositionAndLeftAtItsEnd()
     {
         using var scratch = new Scratch();

@@ -68,14 +68,12 @@ auto read_recorded(std::FILE *stream, std::uintmax_t bytes_left, ReadStream read
 std::string all_bytes(std::FILE *stream)
 {
     std::string bytes;
-    char block[65536];
-    while (bytes.size() <= zel::survey::max_input_bytes) {
-        const std::size_t got = std::fread(block, 1, sizeof block, stream);
-        bytes.append(block, got);
+    zel::survey::read_bounded(bytes, [stream](char *block, std::size_t size) -> std::ptrdiff_t {
         // After a failure, a signal's among them, fread would read again.
-        if (got == 0 || std::ferror(stream))
-            break;
-    }
+        if (std::ferror(stream))
+            return -1;
+        return static_cast<std::ptrdiff_t>(std::fread(block, 1, size, stream));
+    });
     if (std::ferror(stream))
         throw std::system_error(errno, std::generic_category(), "check");
     zel::survey::cut_to_bound(bytes);
@@ -219,7 +217,7 @@ void bind_computer_list(py::module_ &m)
              "(BlockingIOError, with characters_written, from a raw non-blocking file\n"
              "that would block).")
         .def("__bytes__",
-             [](py::handle self) { return py::bytes(zelpy::file_bytes(list_of(self).view())); },
+             [](py::handle self) { return py::bytes(list_of(self).bytes()); },
              "__bytes__(self, /)\n--\n\nbytes(self): the bytes write writes.")
         .def("__eq__",
              [](py::handle self, py::handle other) -> py::object {

@@ -101,10 +101,8 @@ void report_losses(std::string_view bytes, bool strict)
         return;
     std::string message = losses.first ? zel::survey::at_line(*losses.first) : std::string{};
     if (larger)
-        message += std::string(message.empty() ? "" : "; ") + "larger than " +
-                   std::to_string(zel::survey::max_input_bytes) +
-                   " bytes, more than a list can keep whole: what is past the last line within "
-                   "them is not surveyed";
+        message += std::string(message.empty() ? "" : "; ") + zel::survey::past_bound_words() +
+                   ": what is past the last line within them is not surveyed";
     const py::object module = findings_module();
     if (strict) {
         const py::object text = decoded(message);

@@ -3,7 +3,6 @@
 #include "ZelFileTransaction.hpp"
 
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -189,26 +188,6 @@ void Source::hand_back()
         file_.attr("seek")(static_cast<long long>(stopped));
 }
 
-std::string file_bytes(const zel::ComputerView &computers)
-{
-    struct Memory {
-        char *bytes = nullptr;
-        std::size_t size = 0;
-        Memory() = default;
-        Memory(const Memory &) = delete;
-        Memory &operator=(const Memory &) = delete;
-        ~Memory() { std::free(bytes); }
-    } memory;
-    // Closed before its memory is released.
-    zel::File stream{open_memstream(&memory.bytes, &memory.size)};
-    if (!stream)
-        throw std::bad_alloc();
-    computers.write(stream.get());
-    if (std::fclose(stream.release()) != 0)
-        throw std::bad_alloc();
-    return std::string(memory.bytes, memory.size);
-}
-
 // A writer may take part of what it is given (a raw file, a pipe, a
 // socket): it is given the rest until it has taken all. One that takes
 // nothing would be given the same bytes for ever. A count it does not give
@@ -247,10 +226,6 @@ void write_all_to(py::handle writer, const std::string &bytes)
 
 namespace {
 
-// How long write(path) waits for another edit of the file (the tool's
-// default --wait).
-constexpr double replace_wait_seconds = 10;
-
 // A FIFO, a device or a folder has no file to replace: it is written to as
 // open() would (a folder refuses: IsADirectoryError).
 void write_in_place(const std::filesystem::path &path, const std::string &bytes, py::handle target)
@@ -271,19 +246,14 @@ void write_in_place(const std::filesystem::path &path, const std::string &bytes,
 void write_to(const zel::ComputerView &computers, py::handle target)
 {
     if (!is_path(target)) {
-        write_all_to(target, file_bytes(computers));
+        write_all_to(target, computers.bytes());
         return;
     }
     const std::filesystem::path path = path_of(target);
-    const std::string bytes = file_bytes(computers);
-    zel::file::Options options;
-    options.label = path.string();
-    options.wait_seconds = replace_wait_seconds;
-    options.lock_holder = "another edit";
     // Ctrl-C while waiting for the lock: the program's handler runs (on
     // the main thread) and, when it raises, ends the wait with its
     // exception.
-    options.interrupted = [] {
+    const auto interrupted = [] {
         const PyGILState_STATE state = PyGILState_Ensure();
         const bool raised = PyErr_CheckSignals() != 0;
         PyGILState_Release(state);
@@ -293,7 +263,7 @@ void write_to(const zel::ComputerView &computers, py::handle target)
     {
         py::gil_scoped_release unlocked;
         try {
-            zel::file::replace_file(path, bytes, options);
+            computers.write(path, interrupted);
         } catch (const zel::file::Failure &failure) {
             failed = failure;
         }
@@ -303,7 +273,7 @@ void write_to(const zel::ComputerView &computers, py::handle target)
     if (PyErr_Occurred() != nullptr)
         throw py::error_already_set();
     if (failed->trouble == zel::file::Trouble::not_regular) {
-        write_in_place(path, bytes, target);
+        write_in_place(path, computers.bytes(), target);
         return;
     }
     // OSError(errno, strerror, filename): the subclass from the code, the

@@ -94,9 +94,6 @@ auto read_source(py::handle source, ReadStream read_stream)
     }
 }
 
-// The list file's bytes for the computers (ComputerView::write's lines).
-std::string file_bytes(const zel::ComputerView &computers);
-
 // Writes the computers to a path (made or emptied) or to a file object's
 // write method.
 void write_to(const zel::ComputerView &computers, py::handle target);

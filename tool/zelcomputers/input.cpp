@@ -10,8 +10,7 @@ namespace zelcomputers {
 
 std::string too_large(const std::string &label, std::string_view tail)
 {
-    return joined(label, ": larger than ", std::to_string(max_input_bytes),
-                  " bytes, more than a list can keep whole", tail);
+    return joined(label, ": ", zel::survey::past_bound_words(), tail);
 }
 
 namespace {

@@ -89,6 +89,17 @@ void make_rewritable(ZelComputerList &list)
     }
 }
 
+// What a line is that the list does not keep as written, after "its line
+// N would be".
+std::string lost_words(zel::survey::Kind kind)
+{
+    switch (kind) {
+    case zel::survey::Kind::long_line: return joined("longer than ", std::to_string(max_line_bytes), " bytes");
+    case zel::survey::Kind::past_limit: return joined("past the ", std::to_string(max_computers), "th computer");
+    default: return "cut at a NUL byte";
+    }
+}
+
 // What of a line a rewrite does not write, beside its reason: the bytes
 // after a NUL, the fields after the last name, the CRs that end a name, a
 // computer whose name is CRs alone, or a skipped line's text.
@@ -142,13 +153,10 @@ public:
 
     void finding(const zel::survey::Finding &finding) override
     {
-        if (finding.kind != zel::survey::Kind::long_line && finding.kind != zel::survey::Kind::past_limit)
+        if (!zel::survey::is_loss(finding.kind))
             return;
         if (!result.first_lost)
-            result.first_lost = LineNote{
-                finding.line, finding.kind == zel::survey::Kind::long_line
-                                  ? joined("longer than ", std::to_string(max_line_bytes), " bytes")
-                                  : joined("past the ", std::to_string(max_computers), "th computer")};
+            result.first_lost = LineNote{finding.line, lost_words(finding.kind)};
         result.lost.push_back(finding);
     }
 

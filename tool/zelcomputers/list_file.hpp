@@ -45,8 +45,8 @@ struct Survey {
     // What a rewrite ends its lines with: CR LF when more lines end so
     // than in LF alone.
     LineEnd line_end = LineEnd::lf;
-    // What the list cannot keep as the file says it (long-line and
-    // past-limit, as check names them), in line order.
+    // What the list does not keep as the file says it (long-line,
+    // past-limit and nul, as check names them), in line order.
     std::vector<zel::survey::Finding> lost;
     std::optional<LineNote> first_lost; // the first line the list cannot keep
     std::optional<LineNote> first_odd;  // the first line a rewrite would not give back

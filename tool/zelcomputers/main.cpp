@@ -120,11 +120,13 @@ int run_add(const Request &request)
     ListEdit edit(request.file, request.wait_seconds, true, request.normalize, note);
     zel::ComputerList &list = edit.list();
     const auto at = list.find_ip(ip);
-    if (const zel::Refusal refused = zel::check_computer(ip, name, at ? 0 : list.size());
-        refused != zel::Refusal::none)
-        throw Failure{cannot_keep, joined(zel::reason(refused), "; nothing written")};
     const std::string old_name = at ? std::string(list[*at].name) : std::string();
-    list.add(name, ip);
+    try {
+        list.add(name, ip);
+    } catch (const zel::RefusedComputer &refused) {
+        // The texts passed above: only a full list is left to refuse them.
+        throw Failure{cannot_keep, joined(refused.what(), "; nothing written")};
+    }
     edit.finish();
     if (!at)
         note(joined("added ", ip, " ", in_quotes(name)));
