@@ -3,9 +3,10 @@
 # new project, the example as its Program.cs, the package from the folder
 # zel_nuget packed it into) run as written in the source tree, then the
 # example run beside the sample list, printing what the C++ example
-# prints; then the same project published self-contained for win-x86, with
-# the package's 32-bit DLLs, and run under Wine. Packages go to a scratch cache, so the package restored is the
-# one just packed, not one cached before under the same version.
+# prints; then the same project published self-contained for win-x86 and
+# for win-x64, each with the package's DLLs of its platform, and run under
+# Wine. Packages go to a scratch cache, so the package restored is the one
+# just packed, not one cached before under the same version.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ls build/linux/nuget/ZelComputerItem.*.nupkg >/dev/null ||
@@ -33,16 +34,18 @@ for module in "$native"/*; do
     done
 done
 
-dotnet publish cs_app -c Release -r win-x86 --self-contained -p:RuntimeFrameworkVersion=10.0.12 -nologo -v:q -o cs_app/win-x86
-# The package's 32-bit DLLs went beside the program.
-for dll in ZelComputerItem.dll ZelComputerItemNet.dll; do
-    python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
-        build/linux/nuget/ZelComputerItem.*.nupkg runtimes/win-x86/native/$dll | cmp - cs_app/win-x86/$dll
-done
 mkdir -p build/dotnet-wine
 export WINEPREFIX=$PWD/build/dotnet-wine/prefix WINEDEBUG=-all DISPLAY=
-printed=$(cd examples && sh ../cmake/wine-run.sh ../cs_app/win-x86/cs_app.exe | tr -d '\r')
-[ "$printed" = "$(cat tests/consumer/cpp_edit_list.expected)" ] || { echo "under Wine it printed: $printed" >&2; exit 1; }
+for rid in win-x86 win-x64; do
+    dotnet publish cs_app -c Release -r $rid --self-contained -p:RuntimeFrameworkVersion=10.0.12 -nologo -v:q -o cs_app/$rid
+    # The package's DLLs for that platform went beside the program.
+    for dll in ZelComputerItem.dll ZelComputerItemNet.dll; do
+        python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
+            build/linux/nuget/ZelComputerItem.*.nupkg runtimes/$rid/native/$dll | cmp - cs_app/$rid/$dll
+    done
+    printed=$(cd examples && sh ../cmake/wine-run.sh ../cs_app/$rid/cs_app.exe | tr -d '\r')
+    [ "$printed" = "$(cat tests/consumer/cpp_edit_list.expected)" ] || { echo "$rid under Wine printed: $printed" >&2; exit 1; }
+done
 
 # A .NET Framework project, which reads no runtimes/ folder: the package's
 # .targets puts the DLLs of its PlatformTarget beside the program.
@@ -60,4 +63,4 @@ for platform in x86 x64; do
             { echo "the .NET Framework $platform program has no $want $dll" >&2; exit 1; }
     done
 done
-echo "a console project on the NuGet package, on Linux and for win-x86 under Wine; .NET Framework projects for x86 and x64: ok"
+echo "a console project on the NuGet package, on Linux and for win-x86 and win-x64 under Wine; .NET Framework projects for x86 and x64: ok"

@@ -4,14 +4,15 @@
 # the suite's ZelCommon double, so the memory cases run too; the .NET
 # face's companion ZelComputerItemNet.dll).
 #
-#   wine.sh x86   win-x86 on build/mingw-i686-ucrt (CI runs this one)
+#   wine.sh x86   win-x86 on build/mingw-i686-ucrt
 #   wine.sh x64   win-x64 on build/mingw-x86_64-ucrt
 #
-# x64: .NET 10's win-x64 runtime under Debian's Wine 8.0 dies in a
-# finalizer ("Internal CLR error", in DynamicResolver's) unless its
-# write-xor-execute mapping is off, and with it off a whole run still
-# stops making progress after a dozen tests that each pass alone; so CI
-# runs x86 alone, and x64 is here to be tried on another Wine.
+# x64, under Debian's Wine 8.0: the runtime's write-xor-execute mapping is
+# off, since with it on a program that makes dynamic methods on several
+# threads at once (the test runner does) dies when the finalizer releases
+# them ("Internal CLR error" in DynamicResolver's finalizer); and the test
+# program calls its test methods through emitted stubs (its .csproj says
+# why).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case ${1:?usage: wine.sh x86 | x64} in
@@ -19,8 +20,9 @@ case ${1:?usage: wine.sh x86 | x64} in
     x64) rid=win-x64 build=build/mingw-x86_64-ucrt; export DOTNET_EnableWriteXorExecute=0 ;;
     *) echo "wine.sh: x86 or x64, not $1" >&2; exit 2 ;;
 esac
-[ -f "$build/bin/ZelComputerItem.dll" ] && [ -f "$build/bin/ZelComputerItemNet.dll" ] && [ -f "$build/tests/ZelCommon.dll" ] ||
-    { echo "wine.sh: no DLLs in $build: build its preset first" >&2; exit 1; }
+for dll in bin/ZelComputerItem.dll bin/ZelComputerItemNet.dll tests/ZelCommon.dll; do
+    [ -f "$build/$dll" ] || { echo "wine.sh: no $dll in $build: build its preset first" >&2; exit 1; }
+done
 out=build/dotnet-wine/$rid
 rm -rf "$out"
 dotnet publish dotnet/tests -c Release -r "$rid" --self-contained -nologo -v:q \

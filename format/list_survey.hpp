@@ -6,7 +6,6 @@
 // reader's own rules, with the line end ZelCommon's ZelChomp takes.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -22,30 +21,9 @@ namespace zel::survey {
 
 // The largest file a list can keep whole: as many lines as it keeps
 // computers, each as long as a line may be, with a CR LF. Who surveys a
-// source reads no more than this, and the byte that shows there is more.
+// source reads no more than this, and the byte that shows there is more
+// (zel::read_bounded, the C++ interface's).
 inline constexpr std::size_t max_input_bytes = zel::max_list_file_bytes;
-
-// Appends what read gives until its end, or until the byte past
-// max_input_bytes. read(buffer, size) gives the bytes it got, 0 at the
-// end, or less than 0 on an error (which it keeps). Returns whether the
-// input went on past the bound.
-template <class Read>
-bool read_bounded(std::string &bytes, Read read)
-{
-    char block[65536];
-    for (;;) {
-        const std::size_t room = max_input_bytes + 1 - std::min(bytes.size(), max_input_bytes + 1);
-        if (room == 0)
-            return true;
-        const std::ptrdiff_t got = read(block, std::min(room, sizeof block));
-        if (got <= 0)
-            return false;
-        if (bytes.capacity() - bytes.size() < static_cast<std::size_t>(got))
-            bytes.reserve(std::min(std::max(bytes.capacity() * 2, bytes.size() + sizeof block),
-                                   max_input_bytes + 1));
-        bytes.append(block, static_cast<std::size_t>(got));
-    }
-}
 
 // Bytes read up to max_input_bytes and one more: when there are more, cut
 // to their last whole line within the bound (what was read of a cut line

@@ -95,6 +95,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <sys/stat.h> /* fstat: whether a list file is a regular one */
+
 namespace zel {
 
 /* The category of the library's last-error codes. */
@@ -244,6 +246,11 @@ class RefusedComputer : public std::invalid_argument {
 public:
     explicit RefusedComputer(Refusal refusal)
         : std::invalid_argument(reason(refusal)), refusal_(refusal)
+    {
+    }
+    /* what() is message, which says more (which computer, which file). */
+    RefusedComputer(Refusal refusal, const std::string &message)
+        : std::invalid_argument(message), refusal_(refusal)
     {
     }
     Refusal refusal() const noexcept { return refusal_; }
@@ -472,10 +479,144 @@ inline File open_binary(const std::filesystem::path &file)
 
 /* The largest list file a list keeps whole: ZEL_MAX_LIST_ITEMS lines of
  * ZEL_MAX_LINE_BYTES bytes, each with a CR LF. A source that is not a
- * regular file (a pipe, a device) may never end: the tool and the Python
- * module read no more of one than this. */
+ * regular file (a pipe, a device) may never end: no face reads more of
+ * one than this (read_bounded). */
 inline constexpr std::size_t max_list_file_bytes =
     std::size_t{ZEL_MAX_LIST_ITEMS} * (std::size_t{ZEL_MAX_LINE_BYTES} + 2);
+
+/* Appends to bytes what read(buffer, size) gives (the bytes it got, 0 at
+ * the end, less than 0 on an error, which it keeps), until the end or
+ * until bytes holds one byte more than max_list_file_bytes. Returns
+ * whether the source went on so far: then it holds more than a list file
+ * can. */
+template <class Read>
+bool read_bounded(std::string &bytes, Read read)
+{
+    constexpr std::size_t bound = max_list_file_bytes + 1;
+    char block[65536];
+    for (;;) {
+        const std::size_t room = bound - (bytes.size() < bound ? bytes.size() : bound);
+        if (room == 0)
+            return true;
+        const std::ptrdiff_t got = read(block, room < sizeof block ? room : sizeof block);
+        if (got <= 0)
+            return false;
+        // Doubling, but never past the bound: an endless source costs no
+        // more than it.
+        if (bytes.capacity() - bytes.size() < static_cast<std::size_t>(got)) {
+            const std::size_t doubled = bytes.capacity() * 2 > bytes.size() + sizeof block
+                                            ? bytes.capacity() * 2
+                                            : bytes.size() + sizeof block;
+            bytes.reserve(doubled < bound ? doubled : bound);
+        }
+        bytes.append(block, static_cast<std::size_t>(got));
+    }
+}
+
+/* A stream of a copy of bytes, read and write, from their start, for the C
+ * functions: in memory (POSIX fmemopen), or a temporary file removed when
+ * it is closed (Windows, in the user's temporary folder). Null, with
+ * errno's reason, when none can be made. */
+inline File stream_of_bytes(std::string_view bytes)
+{
+#ifdef _WIN32
+    // The C library's tmpfile writes to the root of the current drive,
+    // which a user may not write to.
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"zel", 0, name) == 0) {
+        errno = EACCES;
+        return nullptr;
+    }
+    File stream{_wfopen(name, L"w+bD")}; // D: removed when closed
+    if (!stream) {
+        const int code = errno;
+        DeleteFileW(name);
+        errno = code;
+        return nullptr;
+    }
+#else
+    // A buffer of the stream's own, freed when it is closed, with room for
+    // the NUL that glibc puts after what was written (else over its last
+    // byte).
+    File stream{fmemopen(nullptr, bytes.size() + 1, "w+b")};
+    if (!stream)
+        return nullptr;
+#endif
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stream.get()) != bytes.size() ||
+        std::fflush(stream.get()) != 0 || std::fseek(stream.get(), 0, SEEK_SET) != 0) {
+        if (errno == 0)
+            errno = EIO;
+        return nullptr;
+    }
+    return stream;
+}
+
+/* A list file for the library to read, as ComputerList::read and
+ * flat_image open one: a regular file itself, and what is not one (a FIFO,
+ * a device, which may never end) as a stream of what it holds, read up to
+ * max_list_file_bytes. open_list_file opens file; list_source takes a
+ * stream just opened on it (open_binary's) and gives it back, or a copy of
+ * what it holds, which the caller reads instead (the stream is not closed:
+ * the caller's to close). Both throw std::system_error as open_binary
+ * does, with errno's reason when the source cannot be read, and EFBIG
+ * (std::errc::file_too_large) for a source that holds more than a list
+ * file can; file names the source in messages. */
+struct ListSource {
+    File copy;                /* the copy, for what is not a regular file; else null */
+    std::FILE *stream = nullptr; /* what to read: the stream given, or the copy */
+    std::uintmax_t bytes = 0; /* the most it yields: the file's length, or the bytes read */
+};
+
+inline ListSource list_source(std::FILE *opened, const std::filesystem::path &file)
+{
+    ListSource source{nullptr, opened, 0};
+#ifdef _WIN32
+    struct _stat64 status {};
+    const bool regular = _fstat64(_fileno(opened), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
+#else
+    struct stat status {};
+    const bool regular = fstat(fileno(opened), &status) == 0 && S_ISREG(status.st_mode);
+#endif
+    if (regular) {
+        source.bytes = static_cast<std::uintmax_t>(status.st_size);
+        return source;
+    }
+    std::string bytes;
+    errno = 0;
+    const bool more = read_bounded(bytes, [opened](char *block, std::size_t size) {
+        return static_cast<std::ptrdiff_t>(std::fread(block, 1, size, opened));
+    });
+    if (std::ferror(opened))
+        detail::fail_stream("", &file);
+    if (more)
+        throw std::system_error(std::make_error_code(std::errc::file_too_large),
+                                "cannot read " + file.string() + ": larger than " +
+                                    std::to_string(max_list_file_bytes) +
+                                    " bytes, more than a list file can be");
+    source.copy = stream_of_bytes(bytes);
+    if (!source.copy)
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot make a copy of " + file.string() + " to read");
+    source.stream = source.copy.get();
+    source.bytes = bytes.size();
+    return source;
+}
+
+/* open_list_file's: the file opened, and what list_source gives of it. */
+struct OpenListFile {
+    File opened;
+    ListSource source;
+};
+
+inline OpenListFile open_list_file(const std::filesystem::path &file)
+{
+    OpenListFile opened{open_binary(file), {}};
+    opened.source = list_source(opened.opened.get(), file);
+    return opened;
+}
 
 /* The computers of an array of item pointers and its count, as the lookups
  * take them (a list's, a flat image's), without owning them: valid while
@@ -545,11 +686,19 @@ public:
      * over it, after waiting up to 10 s for another edit's lock; a missing
      * file is made. Throws zel::file::Failure (a std::system_error); on any
      * failure the old file is as it was and no new file is left. A path
-     * holding a NUL throws std::system_error EINVAL first. interrupted,
-     * when given, is asked between tries of the lock: true ends the wait
-     * (zel::file::Options::interrupted). Needs
-     * ZelComputerItem::FileTransaction. */
+     * holding a NUL throws std::system_error EINVAL first, and a computer
+     * that the file would not give back (file_bytes) RefusedComputer.
+     * interrupted, when given, is asked between tries of the lock while
+     * waiting (zel::file::Options::interrupted): true ends the wait, with a
+     * Failure of EINTR, so that a program's own Ctrl-C handler need not
+     * wait. Needs ZelComputerItem::FileTransaction. */
     void write(const std::filesystem::path &path, bool (*interrupted)() = nullptr) const;
+
+    /* What write(path) writes to path: bytes(). Throws RefusedComputer,
+     * naming path and the computer, for the first one check_computer
+     * refuses (a list read from a file may hold one, a name that ends in a
+     * CR, say), which a read of those bytes would not give back as it is. */
+    std::string file_bytes(const std::filesystem::path &path) const;
 
     /* The array and the count, for the C functions. */
     ZelComputerItem *const *items() const noexcept { return items_; }
@@ -660,15 +809,29 @@ inline std::string ComputerView::bytes() const
     return lines;
 }
 
+inline std::string ComputerView::file_bytes(const std::filesystem::path &path) const
+{
+    std::size_t number = 0;
+    for (const Computer &computer : *this) {
+        ++number;
+        if (const Refusal refused = check_computer(computer.ip, computer.name); refused != Refusal::none)
+            throw RefusedComputer(refused, "cannot write " + path.string() + ": its computer " +
+                                               std::to_string(number) + " would not read back as it is (" +
+                                               reason(refused) + "); nothing written");
+    }
+    return bytes();
+}
+
 inline void ComputerView::write(const std::filesystem::path &path, bool (*interrupted)()) const
 {
     detail::refuse_a_nul_in(path, "cannot write");
+    const std::string bytes = file_bytes(path);
     file::Options options;
     options.label = path.string();
     options.wait_seconds = 10;
     options.lock_holder = "another edit";
     options.interrupted = interrupted;
-    file::replace_file(path, bytes(), std::move(options));
+    file::replace_file(path, bytes, std::move(options));
 }
 
 /* ip, a TAB, name. */
@@ -717,11 +880,11 @@ public:
     /* Reads up to ZEL_MAX_LIST_ITEMS computers from stream's position. */
     static ComputerList read(std::FILE *stream) { return read_from(stream, nullptr); }
 
-    /* Reads a list file, opened in binary mode. */
+    /* Reads a list file, opened by open_list_file. */
     static ComputerList read(const std::filesystem::path &file)
     {
-        const File stream = open_binary(file);
-        return read_from(stream.get(), &file);
+        const OpenListFile opened = open_list_file(file);
+        return read_from(opened.source.stream, &file);
     }
 
     /* The list itself, for the C functions; null when none is owned. */
@@ -905,17 +1068,13 @@ inline FlatImage flat_image(std::FILE *stream, std::uintmax_t stream_bytes)
     return FlatImage::lay_out(stream, stream_bytes, nullptr);
 }
 
-/* Lays a list file out as a flat image, sized from the file's length. A
- * file whose length cannot be had (a pipe) gets the largest bound; one that
- * grows while it is read may fail with 122. */
+/* Lays a list file, opened by open_list_file, out as a flat image, sized
+ * from the bytes it yields; one that grows while it is read may fail with
+ * 122. */
 inline FlatImage flat_image(const std::filesystem::path &file)
 {
-    const File stream = open_binary(file);
-    std::error_code no_length;
-    std::uintmax_t length = std::filesystem::file_size(file, no_length);
-    if (no_length)
-        length = std::numeric_limits<std::uintmax_t>::max();
-    return FlatImage::lay_out(stream.get(), length, &file);
+    const OpenListFile opened = open_list_file(file);
+    return FlatImage::lay_out(opened.source.stream, opened.source.bytes, &file);
 }
 
 inline const std::error_category &error_category() noexcept

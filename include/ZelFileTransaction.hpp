@@ -4,7 +4,9 @@
  * write(path) and the zelcomputers tool's edits change a file.
  *
  * The file's path is resolved once (its folder opened, symbolic links
- * followed from the folder that holds each); from then on every step goes
+ * followed from the folder that holds each; in a sticky folder anyone may
+ * write to, only the caller's or the folder owner's, as the kernel's
+ * protected_symlinks follows them: EACCES); from then on every step goes
  * through the folder and the file opened. The file is locked (the lock
  * zelcomputers takes, waiting up to Options::wait_seconds), a new file is
  * made beside it and registered for removal should the process stop on a
@@ -16,7 +18,10 @@
  * other threads' transactions hold every place for one, it waits (up to
  * wait_seconds too). On any failure the old file is as it was and no new
  * file is left. Only a regular file of one link that may be written is
- * replaced.
+ * replaced. In a program run with standard descriptors closed (POSIX),
+ * each of 0, 1 and 2 that is closed is opened on the null device and left
+ * so, the way its stream is not used: no file of a transaction becomes
+ * one, where a stray write to standard output would land in it.
  *
  * Compiled code, not header-only: link the static library
  * ZelComputerItem::FileTransaction (CMake, installed with this header;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -1007,6 +1009,40 @@ TEST_F(CppWriteTest, WriteToAPathReplacesTheFile)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"l.txt", "made.txt"}));
 }
 
+// A list read from a file may hold a computer whose line the file would
+// not give back as it is: write(path) refuses it, naming it, and writes
+// nothing (a rewrite would change the list behind its caller's back).
+TEST_F(CppWriteTest, AComputerTheFileWouldNotGiveBackIsNotWritten)
+{
+    struct Case {
+        const char *name;
+        std::string read;
+        zel::Refusal refusal;
+    };
+    const Case cases[] = {
+        {"a name that ends in a CR", "10.0.0.2\tok\n10.0.0.1\tpc\r\tspare\n", zel::Refusal::cr_in_name},
+        {"a piece of 4095 bytes", "10.0.0.1\t" + std::string(4086, 'x') + "\n", zel::Refusal::line_too_long},
+    };
+    const std::string old = "10.0.0.9\told\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const zel::ComputerList list = zel::ComputerList::read(Stream{c.read});
+        ASSERT_FALSE(list.empty());
+        const TempFolder folder;
+        const fs::path file = folder.path() / "l.txt";
+        put_bytes(file, old);
+        try {
+            list.write(file);
+            ADD_FAILURE() << "written: " << bytes_of(file);
+        } catch (const zel::RefusedComputer &refused) {
+            EXPECT_EQ(refused.refusal(), c.refusal);
+            EXPECT_NE(std::string(refused.what()).find(file.string()), std::string::npos) << refused.what();
+        }
+        EXPECT_EQ(bytes_of(file), old);
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"l.txt"}));
+    }
+}
+
 // A NUL in a path, which the C library would take for the path's end:
 // the reads and write(path) refuse it, and "keep" stays as it was.
 TEST_F(CppWriteTest, APathHoldingANulIsRefusedAndTouchesNothing)
@@ -1084,6 +1120,104 @@ TEST_F(CppWriteTest, AFailedWriteToAPathLeavesTheOldFileAndNoNewOne)
 #endif
 }
 
+#ifndef _WIN32
+// A program may run with its standard descriptors closed: no file of a
+// write(path) may become one, or a stray write to standard output or error
+// would land in the list. Here 0, 1 and 2 are written to while the
+// transaction waits for the lock of another edit (this process's), until
+// it gives up: the file stays as it was.
+
+TEST_F(CppWriteTest, NoFileOfAWriteBecomesAStandardDescriptor)
+{
+    const TempFolder folder;
+    const fs::path file = folder.path() / "l.txt";
+    const std::string old = "10.0.0.1\told\n";
+    put_bytes(file, old);
+    const int held = open(file.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(held, F_SETLK, &lock), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int fd = 0; fd <= 2; ++fd)
+            close(fd);
+        zel::file::Options options;
+        options.label = "l.txt";
+        options.wait_seconds = 0.3;
+        options.interrupted = [] {
+            for (int fd = 0; fd <= 2; ++fd)
+                static_cast<void>(write(fd, "stray\n", 6));
+            return false;
+        };
+        try {
+            zel::file::replace_file(file, "10.0.0.2\tnew\n", options);
+        } catch (const zel::file::Failure &failure) {
+            _exit(failure.trouble == zel::file::Trouble::locked ? 0 : 1);
+        }
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(held);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << " (1: another failure; 2: written)";
+    EXPECT_EQ(bytes_of(file), old);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"l.txt"}));
+}
+
+#ifdef __linux__
+// The same with another thread writing to 0, 1 and 2 all the while, as a
+// program's logging would: not even in the moment after an open may a
+// descriptor of the transaction be one of them.
+TEST_F(CppWriteTest, NoStrayWriteOfAnotherThreadLandsInTheList)
+{
+    const TempFolder folder;
+    const fs::path file = folder.path() / "l.txt";
+    put_bytes(file, "10.0.0.1\told\n");
+    const zel::ComputerList list = zel::ComputerList::read(Stream{"10.0.0.2\tnew\n"});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int fd = 0; fd <= 2; ++fd)
+            close(fd);
+        int failed = 0;
+        // The first write before the thread begins: its holding of 0, 1 and
+        // 2 and a stray write to one of them would race on their own (a
+        // thread sanitizer says so).
+        try {
+            list.write(file);
+        } catch (const std::exception &) {
+            ++failed;
+        }
+        std::atomic<bool> done{false};
+        std::thread stray([&done] {
+            while (!done)
+                for (int fd = 0; fd <= 2; ++fd)
+                    static_cast<void>(write(fd, "stray\n", 6));
+        });
+        for (int round = 0; round < 3000; ++round) {
+            try {
+                list.write(file);
+            } catch (const std::exception &) {
+                ++failed;
+            }
+        }
+        done = true;
+        stray.join();
+        _exit(failed == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << " (1: a write failed)";
+    EXPECT_EQ(bytes_of(file), "10.0.0.2\tnew\n");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"l.txt"}));
+}
+#endif
+#endif
+
 #ifdef __linux__
 // Writes from several threads at once, each of its own file: each new file
 // gets its own old one's extended attributes, with nothing shared between
@@ -1127,6 +1261,109 @@ TEST_F(CppWriteTest, WritesFromSeveralThreadsKeepEachFilesOwnAttributes)
         EXPECT_EQ(bytes_of(files[i]), "10.0.0.1\tone\n");
     }
     EXPECT_EQ(folder.names().size(), static_cast<std::size_t>(writers)) << "no new file left";
+}
+#endif
+
+#ifndef _WIN32
+// What run gives in a process of its own, ended after 20 s: "ok" and the
+// computers' lines, "error" and the code thrown, or how the process ended.
+std::string in_a_process_of_its_own(const std::function<std::string()> &run)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        alarm(20);
+        std::string result;
+        try {
+            result = "ok\n" + run();
+        } catch (const std::system_error &failure) {
+            result = "error " + std::string(failure.code().category().name()) + " " +
+                     std::to_string(failure.code().value());
+        }
+        const ssize_t wrote = write(ends[1], result.data(), result.size());
+        _exit(wrote == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    close(ends[1]);
+    std::string result;
+    char block[4096];
+    for (ssize_t got; (got = read(ends[0], block, sizeof block)) > 0;)
+        result.append(block, static_cast<std::size_t>(got));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status))
+        return "ended by signal " + std::to_string(WTERMSIG(status));
+    return result;
+}
+
+// A process that writes bytes into the FIFO, again and again if endless,
+// until it has no reader.
+pid_t feed(const fs::path &fifo, const std::string &bytes, bool endless)
+{
+    const pid_t feeder = fork();
+    if (feeder == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        std::string block = bytes;
+        while (endless && block.size() < 65536)
+            block += bytes;
+        do {
+            for (std::size_t at = 0; at < block.size();) {
+                const ssize_t wrote = write(fd, block.data() + at, block.size() - at);
+                if (wrote <= 0)
+                    _exit(0);
+                at += static_cast<std::size_t>(wrote);
+            }
+        } while (endless);
+        _exit(0);
+    }
+    return feeder;
+}
+
+// What is not a regular file may never end (a device, a FIFO): the reads
+// of a path take no more of one than the largest list file and throw EFBIG
+// for one that holds more, at once rather than reading for ever; one that
+// ends within it reads as a file of the same bytes.
+TEST_F(CppReadTest, ASourceThatMayNeverEndIsReadNoFurtherThanAListFileCanBe)
+{
+    const TempFolder folder;
+    const fs::path fifo = folder.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string too_large = "error generic " + std::to_string(EFBIG);
+    const std::string whole = "ok\n" + lines_of(computers_of(*read_list(kMixedFile)));
+    const auto list_of = [](const fs::path &path) {
+        return [path] { return lines_of(computers_in(zel::ComputerList::read(path))); };
+    };
+    const auto image_of = [](const fs::path &path) {
+        return [path] { return lines_of(computers_in(zel::flat_image(path).view())); };
+    };
+    struct Case {
+        const char *name;
+        std::function<std::string()> read;
+        std::optional<std::string> fed; // into the FIFO
+        bool endless;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"list of /dev/zero", list_of("/dev/zero"), std::nullopt, false, too_large},
+        {"image of /dev/zero", image_of("/dev/zero"), std::nullopt, false, too_large},
+        {"list of yes", list_of(fifo), "y\n", true, too_large},
+        {"image of yes", image_of(fifo), "y\n", true, too_large},
+        {"list of a FIFO that ends", list_of(fifo), kMixedFile, false, whole},
+        {"image of a FIFO that ends", image_of(fifo), kMixedFile, false, whole},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t feeder = c.fed ? feed(fifo, *c.fed, c.endless) : -1;
+        EXPECT_EQ(in_a_process_of_its_own(c.read), c.expected);
+        if (feeder > 0) {
+            kill(feeder, SIGKILL);
+            waitpid(feeder, nullptr, 0);
+        }
+    }
 }
 #endif
 

@@ -79,6 +79,14 @@ struct Place {
     std::string dangling_link; // when the path is a symbolic link to nothing: its text
 };
 
+// Opens each of the standard descriptors 0, 1 and 2 that is closed on the
+// null device, the way its stream is not used (0 for writing, 1 and 2 for
+// reading), so that a read or write of it still fails as on the closed
+// one: no file opened after it, by this thread or another, can become one,
+// where a stray write to standard output would land in it. Left open.
+// POSIX; nothing on Windows, whose files are handles.
+int hold_standard_descriptors();
+
 // Resolves path once, following the symbolic links it names (the final
 // one too, so that a link stays a link and its target is edited): opens
 // the folder of the file it names and gives the name in it. A missing

@@ -88,10 +88,23 @@ void fill(const struct stat &status, FileFacts &facts)
     facts.permissions = status.st_mode & 07777;
 }
 
+// Every descriptor a transaction opens comes through here. None is ever
+// 0, 1 or 2 (hold_standard_descriptors keeps them taken; here one that
+// another thread closed meanwhile): in a program that runs with those
+// closed, a stray write to standard output would land in the list or the
+// new file.
 int adopt(int fd, OpenFile &file)
 {
     if (fd < 0)
         return errno;
+    if (fd <= STDERR_FILENO) {
+        const int above = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        const int error = errno;
+        ::close(fd);
+        if (above < 0)
+            return error;
+        fd = above;
+    }
     file.reset(fd);
     return 0;
 }
@@ -123,6 +136,21 @@ int link_text(int folder, const fs::path &name, std::string &text)
     }
 }
 
+// A link in a folder that anyone may write to and only owners delete from
+// (/tmp) is followed only when it is the caller's or the folder owner's,
+// as the kernel's protected_symlinks follows one, whatever that setting:
+// else another user's link there could make root edit any file.
+int may_follow(int folder, const struct stat &link)
+{
+    struct stat held;
+    if (fstat(folder, &held) != 0)
+        return errno;
+    const bool shared = (held.st_mode & S_ISVTX) != 0 && (held.st_mode & S_IWOTH) != 0;
+    if (shared && link.st_uid != geteuid() && link.st_uid != held.st_uid)
+        return EACCES;
+    return 0;
+}
+
 // The one resolution of a path: its folder opened, then each symbolic
 // link that the last name is, followed from the folder it is in. Each
 // look-up is in a folder opened before it, never from the path again.
@@ -146,6 +174,8 @@ int resolve(const fs::path &path, Place &place)
             break;
         if (hops == 40)
             return ELOOP;
+        if (const int error = may_follow(descriptor_of(at), status))
+            return error;
         if (const int error = link_text(descriptor_of(at), name, link))
             return error;
         split(link, folder, name);
@@ -278,6 +308,20 @@ int facts_of(const OpenFile &file, FileFacts &facts)
     return 0;
 }
 
+int hold_standard_descriptors()
+{
+    for (int fd = 0; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int made = open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+        if (made < 0)
+            return errno;
+        if (made != fd) // another thread's open took it first
+            ::close(made);
+    }
+    return 0;
+}
+
 int locate(const fs::path &path, Place &place)
 {
     place.dangling_link.clear();
@@ -376,7 +420,7 @@ int EditLock::hold_new(const OpenFile &made)
 {
     // A second descriptor of the same open file keeps its lock when the
     // first is closed before the rename.
-    if (const int error = adopt(fcntl(descriptor_of(made), F_DUPFD_CLOEXEC, 0), held_))
+    if (const int error = adopt(fcntl(descriptor_of(made), F_DUPFD_CLOEXEC, STDERR_FILENO + 1), held_))
         return error;
     bool taken = false;
     return take_file(held_, taken);
@@ -505,12 +549,10 @@ int sync_folder(const Place &place)
 {
     // The folder itself, for reading (an O_PATH descriptor cannot be
     // synced).
-    const int fd = openat(descriptor_of(place.folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    OpenFile folder;
+    if (adopt(openat(descriptor_of(place.folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), folder) != 0)
         return 0;
-    const int error = fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
+    return fsync(descriptor_of(folder)) == 0 ? 0 : errno;
 }
 
 namespace {

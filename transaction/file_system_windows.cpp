@@ -173,6 +173,11 @@ int facts_of(const OpenFile &file, FileFacts &facts)
     return 0;
 }
 
+int hold_standard_descriptors()
+{
+    return 0;
+}
+
 int locate(const fs::path &path, Place &place)
 {
     place.dangling_link.clear();

@@ -214,6 +214,8 @@ FileFacts FileTransaction::open_once()
 
 void FileTransaction::open_and_lock()
 {
+    if (const int error = hold_standard_descriptors())
+        fail(Trouble::system, error, "open", "the standard descriptors cannot be held: " + system_reason(error));
     if (const int error = locate(path_, place_); error != 0 || !place_.dangling_link.empty()) {
         if (!place_.dangling_link.empty())
             fail(Trouble::refused, 0, "edit",

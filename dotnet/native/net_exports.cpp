@@ -1,10 +1,12 @@
 // The .NET face's native calls: the C++ header's check of what a list can
-// hold and its words for a refusal, its flat-image bound, and its write of
-// a list to a file through the file transaction; and the copy of a list's
-// texts that .NET keeps. C ABI, __cdecl; nothing thrown leaves.
+// hold and its words for a refusal, its flat-image bound, its bound of what
+// a read takes of a source that may never end, and its write of a list to
+// a file through the file transaction; and the copy of a list's texts that
+// .NET keeps. C ABI, __cdecl; nothing thrown leaves.
 #include "ZelComputerItem.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -101,6 +103,60 @@ ZEL_NET_EXPORT std::int32_t ZEL_NET_CALL ZelNetCopyTexts(const ZelComputerItem *
     return i - from;
 }
 
+/* zel::max_list_file_bytes: the most a read takes of what may never end. */
+ZEL_NET_EXPORT std::int64_t ZEL_NET_CALL ZelNetMaxListFileBytes()
+{
+    return static_cast<std::int64_t>(zel::max_list_file_bytes);
+}
+
+/* zel::list_source of opened, a stream just opened on path (UTF-8 bytes,
+ * NUL terminated), which stays the caller's: opened itself to read, or a
+ * new stream of a copy of what it holds (the caller's to close too), and in
+ * *bytes the most it yields; else null, with errno's code in *code and the
+ * failure's words in message (size bytes, NUL included). */
+ZEL_NET_EXPORT std::FILE *ZEL_NET_CALL ZelNetListSource(std::FILE *opened, const char *path,
+                                                        std::int64_t *bytes, std::int32_t *code,
+                                                        char *message, std::int32_t size)
+{
+    int error = 0;
+    try {
+        const std::string name{path == nullptr ? "" : path};
+        zel::ListSource source =
+            zel::list_source(opened, std::filesystem::path{std::u8string{name.begin(), name.end()}});
+        if (bytes != nullptr)
+            *bytes = static_cast<std::int64_t>(source.bytes);
+        copy_message("", message, size);
+        if (code != nullptr)
+            *code = 0;
+        source.copy.release();
+        return source.stream;
+    } catch (const std::system_error &failure) {
+        error = failure.code().value();
+        copy_message(failure.what(), message, size);
+    } catch (const std::bad_alloc &) {
+        error = ENOMEM;
+        copy_message("not enough memory", message, size);
+    } catch (const std::exception &failure) {
+        error = EIO;
+        copy_message(failure.what(), message, size);
+    }
+    if (code != nullptr)
+        *code = error;
+    return nullptr;
+}
+
+namespace {
+// Set by ZelNetStopWrites: the writes under way end their wait for a lock.
+std::atomic<bool> stop_asked{false};
+} // namespace
+
+/* Ends the waits for a lock of the writes under way (a stop came), and of
+ * those that begin before the next ZelNetWriteList call. */
+ZEL_NET_EXPORT void ZEL_NET_CALL ZelNetStopWrites()
+{
+    stop_asked = true;
+}
+
 /* zel::ComputerView::write(path) of list, to a path of UTF-8 bytes (NUL
  * terminated). 0 once written; else 1 + the zel::file::Trouble, with the
  * failure's code (errno; on Windows GetLastError's) in *code and its words
@@ -117,11 +173,17 @@ ZEL_NET_EXPORT std::int32_t ZEL_NET_CALL ZelNetWriteList(const ZelComputerList *
                                      std::make_error_code(std::errc::invalid_argument),
                                      "cannot write: no list or no path");
         const std::string bytes{path};
-        zel::ComputerView{*list}.write(std::filesystem::path{std::u8string{bytes.begin(), bytes.end()}});
+        stop_asked = false;
+        zel::ComputerView{*list}.write(std::filesystem::path{std::u8string{bytes.begin(), bytes.end()}},
+                                       [] { return stop_asked.load(); });
         copy_message("", message, size);
     } catch (const zel::file::Failure &failure) {
         failed = 1 + static_cast<std::int32_t>(failure.trouble);
         error = failure.code().value();
+        copy_message(failure.what(), message, size);
+    } catch (const zel::RefusedComputer &failure) {
+        failed = 1;
+        error = EINVAL;
         copy_message(failure.what(), message, size);
     } catch (const std::system_error &failure) {
         failed = 1;

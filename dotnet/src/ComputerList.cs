@@ -68,7 +68,8 @@ namespace ZelComputerItem
         /// <exception cref="FileNotFoundException">no such file</exception>
         /// <exception cref="DirectoryNotFoundException">no such folder</exception>
         /// <exception cref="UnauthorizedAccessException">no permission, or a folder</exception>
-        /// <exception cref="IOException">the file cannot be opened or read (HResult: errno, or the Windows code)</exception>
+        /// <exception cref="IOException">the file cannot be opened or read (HResult: errno, or the Windows code),
+        /// or it is not a regular file (a device, a pipe) and holds more than the largest list file, 16781312 bytes</exception>
         /// <exception cref="OutOfMemoryException">ZelCommon gave no block: nothing is left allocated</exception>
         public static ComputerList Read(string path, Encoding? encoding = null)
         {
@@ -84,7 +85,8 @@ namespace ZelComputerItem
         /// <param name="encoding">the encoding of its texts; null for UTF-8</param>
         /// <exception cref="ArgumentNullException"><paramref name="stream"/> is null</exception>
         /// <exception cref="ArgumentException">the stream cannot be read</exception>
-        /// <exception cref="IOException">the stream or the temporary file fails</exception>
+        /// <exception cref="IOException">the stream or the temporary file fails, or the stream holds
+        /// more than the largest list file, 16781312 bytes</exception>
         /// <exception cref="OutOfMemoryException">ZelCommon gave no block</exception>
         public static ComputerList Read(Stream stream, Encoding? encoding = null)
         {
@@ -297,7 +299,8 @@ namespace ZelComputerItem
         /// <exception cref="ArgumentException">an empty path, or one holding a NUL</exception>
         /// <exception cref="UnauthorizedAccessException">no permission, or the path is not a regular file of one link</exception>
         /// <exception cref="DirectoryNotFoundException">no such folder</exception>
-        /// <exception cref="IOException">the new file cannot be written or renamed (a full disk),
+        /// <exception cref="IOException">the list holds a computer whose line the file would not give
+        /// back as it is (a name read with a CR at its end), the new file cannot be written or renamed (a full disk),
         /// another edit held the lock, or the file changed meanwhile</exception>
         public void Write(string path)
         {

@@ -35,7 +35,8 @@ namespace ZelComputerItem
         /// <param name="path">the file's path</param>
         /// <param name="encoding">the encoding of its texts; null for UTF-8</param>
         /// <exception cref="FileNotFoundException">no such file</exception>
-        /// <exception cref="IOException">the file cannot be read, or grew while read</exception>
+        /// <exception cref="IOException">the file cannot be read, or grew while read, or it is not a
+        /// regular file and holds more than the largest list file</exception>
         /// <exception cref="OutOfMemoryException">no memory for the image, or ZelCommon gave no block</exception>
         public static FlatImage Read(string path, Encoding? encoding = null)
         {
@@ -46,6 +47,7 @@ namespace ZelComputerItem
         /// <summary>Lays a stream, from its position to its end, out as an image
         /// (its bytes copied to a temporary file first, as ComputerList.Read does).</summary>
         /// <exception cref="ArgumentNullException"><paramref name="stream"/> is null</exception>
+        /// <exception cref="IOException">the stream fails, or holds more than the largest list file</exception>
         /// <exception cref="OutOfMemoryException">no memory for the image</exception>
         public static FlatImage Read(Stream stream, Encoding? encoding = null)
         {

@@ -1,5 +1,9 @@
 using System;
 using System.IO;
+#if NET6_0_OR_GREATER
+using System.Runtime.InteropServices;
+using System.Threading;
+#endif
 
 namespace ZelComputerItem
 {
@@ -42,9 +46,56 @@ namespace ZelComputerItem
         {
             if (path.Length == 0 || path.IndexOf('\0') >= 0)
                 throw new ArgumentException("an empty path, or one holding a NUL", nameof(path));
-            int failed = Native.WriteList(list, path, out int code, out string message);
+            int failed, code;
+            string message;
+            using (new StopsHeld())
+                failed = Native.WriteList(list, path, out code, out message);
             if (failed != 0)
                 throw OfFailedWrite(failed, code, message);
+        }
+
+        /// <summary>While a write is under way, a SIGINT or SIGTERM that .NET
+        /// would end the process with is held: the file transaction's own
+        /// handler passes it to .NET's, which would otherwise end the process
+        /// at once and leave the new file behind. Held, it ends the write's
+        /// wait for a lock, and once the write is done (its new file renamed
+        /// or removed) it is sent again, to end the process as it would
+        /// have, unless another handler keeps it going.</summary>
+        private sealed class StopsHeld : IDisposable
+        {
+#if NET6_0_OR_GREATER
+            private readonly PosixSignalRegistration? _interrupt, _terminate;
+            private int _held;
+
+            internal StopsHeld()
+            {
+                if (Native.OnWindows)
+                    return;
+                _interrupt = PosixSignalRegistration.Create(
+                    PosixSignal.SIGINT, Hold);
+                _terminate = PosixSignalRegistration.Create(
+                    PosixSignal.SIGTERM, Hold);
+            }
+
+            private void Hold(PosixSignalContext context)
+            {
+                context.Cancel = true;
+                const int Interrupt = 2, Terminate = 15;
+                int signal = context.Signal == PosixSignal.SIGINT ? Interrupt : Terminate;
+                Interlocked.CompareExchange(ref _held, signal, 0);
+                Native.StopWrites();
+            }
+
+            public void Dispose()
+            {
+                _interrupt?.Dispose();
+                _terminate?.Dispose();
+                if (_held != 0)
+                    Native.Raise(_held);
+            }
+#else
+            public void Dispose() { }
+#endif
         }
 
         // zel::file::Trouble, one more than its value: system, not_regular,

@@ -121,6 +121,15 @@ namespace ZelComputerItem
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetFlatImageBound")]
         internal static extern long FlatImageBound(long fileBytes);
 
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetMaxListFileBytes")]
+        internal static extern long MaxListFileBytes();
+
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetListSource")]
+        private static extern IntPtr ListSourceOf(IntPtr opened, byte* path, out long bytes, out int code, byte* message, int size);
+
+        [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetStopWrites")]
+        internal static extern void StopWrites();
+
         [DllImport(Rules, CallingConvention = C, EntryPoint = "ZelNetCopyTexts")]
         internal static extern int CopyTexts(IntPtr items, int from, int count, byte* texts, int capacity, int* lengths);
 
@@ -142,6 +151,25 @@ namespace ZelComputerItem
                 failed = WriteListTo(list, name, out code, words, 1024);
             message = Words((IntPtr)words);
             return failed;
+        }
+
+        /// <summary>The stream a read of a file just opened takes (the C++
+        /// header's list_source): opened itself when it is a regular file,
+        /// else a copy of what it holds, up to the largest list file, opened
+        /// then closed. Invalid, opened closed, with errno's code and the
+        /// header's words, when the source cannot be read or holds more.</summary>
+        internal static CFile ListSource(CFile opened, string path, out long bytes, out int code, out string message)
+        {
+            byte[] name = PathBytes(path);
+            byte* words = stackalloc byte[1024];
+            IntPtr stream;
+            fixed (byte* named = name)
+                stream = ListSourceOf(opened.DangerousGetHandle(), named, out bytes, out code, words, 1024);
+            message = Words((IntPtr)words);
+            if (stream == opened.DangerousGetHandle())
+                return opened;
+            opened.Dispose();
+            return new CFile(stream, IntPtr.Zero);
         }
 
         private static string Words(IntPtr text) => Texts.Utf8.GetString(Texts.Copy(text));
@@ -171,7 +199,13 @@ namespace ZelComputerItem
 
             [DllImport("libc.so.6", CallingConvention = C)]
             internal static extern int setvbuf(IntPtr stream, IntPtr buffer, int mode, UIntPtr size);
+
+            [DllImport("libc.so.6", CallingConvention = C)]
+            internal static extern int kill(int pid, int signal);
         }
+
+        /// <summary>Sends this process the signal (Linux).</summary>
+        internal static void Raise(int signal) => Linux.kill(Environment.ProcessId, signal);
 
         private static class Windows
         {

@@ -7,10 +7,12 @@ namespace ZelComputerItem
     /// caller's, or on a temporary copy of a stream's or an array's bytes.</summary>
     /// <remarks>A FILE* can only come from the C runtime the library was built
     /// against, and no .NET stream is one. So the bytes of a Stream (from its
-    /// position to its end: a FileStream, a MemoryStream, a pipe alike) or of
-    /// an array are first written to a new file in the temporary folder, which
-    /// that runtime then opens; the file is removed when the read ends, and
-    /// only a process killed meanwhile leaves it behind.</remarks>
+    /// position to its end: a FileStream, a MemoryStream, a pipe alike, up to
+    /// the largest list file) or of an array are first written to a new file
+    /// in the temporary folder, which that runtime then opens; the file is
+    /// removed when the read ends, and only a process killed meanwhile leaves
+    /// it behind. A file that is not a regular one is read up to the same
+    /// bound.</remarks>
     internal sealed class Source : IDisposable
     {
         internal CFile Stream { get; }
@@ -36,18 +38,14 @@ namespace ZelComputerItem
             // answer for all.
             if (Directory.Exists(path))
                 throw new UnauthorizedAccessException($"cannot read {path}: it is a folder");
-            CFile stream = Native.OpenFile(path, out int error);
-            if (stream.IsInvalid)
+            CFile opened = Native.OpenFile(path, out int error);
+            if (opened.IsInvalid)
                 throw Errors.OfOpen(error, path);
-            long length;
-            try
-            {
-                length = new FileInfo(path).Length;
-            }
-            catch (IOException)
-            {
-                length = -1;
-            }
+            // What is not a regular file (a device, a pipe) may never end: the
+            // C++ header's rule reads a copy of it, up to the largest list file.
+            CFile stream = Native.ListSource(opened, path, out long length, out int code, out string why);
+            if (stream.IsInvalid)
+                throw new IOException(why, code);
             return new Source(stream, length, path, null);
         }
 
@@ -57,7 +55,25 @@ namespace ZelComputerItem
                 throw new ArgumentNullException(nameof(stream));
             if (!stream.CanRead)
                 throw new ArgumentException("the stream cannot be read", nameof(stream));
-            return OfCopy(target => stream.CopyTo(target));
+            return OfCopy(target => CopyBounded(stream, target));
+        }
+
+        // A stream may never end: no more of it is copied than the largest
+        // list file (the C++ header's bound), and one that holds more is
+        // refused.
+        private static readonly long MaxBytes = Native.MaxListFileBytes();
+
+        private static void CopyBounded(System.IO.Stream from, FileStream to)
+        {
+            byte[] block = new byte[81920];
+            long copied = 0;
+            for (int got; (got = from.Read(block, 0, (int)Math.Min(block.Length, MaxBytes + 1 - copied))) > 0;)
+            {
+                copied += got;
+                if (copied > MaxBytes)
+                    throw new IOException($"cannot read the stream: larger than {MaxBytes} bytes, more than a list file can be");
+                to.Write(block, 0, got);
+            }
         }
 
         internal static Source OfBytes(ReadOnlySpan<byte> bytes)

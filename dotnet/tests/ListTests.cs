@@ -194,6 +194,20 @@ public class ListTests
         Assert.Empty(Directory.GetFileSystemEntries(scratch.Folder));
     }
 
+    // A name read with a CR at its end would come back without it.
+    [Fact]
+    public void AComputerTheFileWouldNotGiveBackIsNotWritten()
+    {
+        using var scratch = new Scratch();
+        byte[] old = "1\ta\n"u8.ToArray();
+        string path = scratch.File(old);
+        using var list = ComputerList.FromBytes("10.0.0.1\tpc\r\tspare\n"u8.ToArray());
+        var refused = Assert.Throws<IOException>(() => list.Write(path));
+        Assert.Contains("the name holds a CR", refused.Message);
+        Assert.Equal(old, File.ReadAllBytes(path));
+        Assert.Equal([path], Directory.GetFiles(scratch.Folder));
+    }
+
     [Fact]
     public void AReadOnlyFileIsRefusedAndKeptAsItWas()
     {

@@ -96,6 +96,54 @@ public class ReadTests
         Assert.Equal(before, Directory.GetFiles(Path.GetTempPath(), "zelcomputeritem-*"));
     }
 
+    /// <summary>A stream of size bytes, all of them 0, made as they are read.</summary>
+    sealed class Zeros(long size) : Stream
+    {
+        long left = size;
+        public override bool CanRead => true;
+        public override bool CanSeek => false;
+        public override bool CanWrite => false;
+        public override long Length => throw new NotSupportedException();
+        public override long Position { get => throw new NotSupportedException(); set => throw new NotSupportedException(); }
+        public override int Read(byte[] buffer, int offset, int count)
+        {
+            int given = (int)Math.Min(count, left);
+            Array.Clear(buffer, offset, given);
+            left -= given;
+            return given;
+        }
+        public override void Flush() { }
+        public override long Seek(long offset, SeekOrigin origin) => throw new NotSupportedException();
+        public override void SetLength(long value) => throw new NotSupportedException();
+        public override void Write(byte[] buffer, int offset, int count) => throw new NotSupportedException();
+    }
+
+    // What may never end (a device, a pipe, a stream) is read no further
+    // than the largest list file, and one that holds more is refused, at once
+    // rather than read for ever, and with no temporary copy left behind; one
+    // that ends within it is read whole.
+    [Fact]
+    public async Task ASourceThatMayNeverEndIsReadNoFurtherThanAListFileCanBe()
+    {
+        string[] before = Directory.GetFiles(Path.GetTempPath(), "zelcomputeritem-*");
+        const long past = 64L << 20;
+        Assert.Throws<IOException>(() => ComputerList.Read(new Zeros(past)));
+        Assert.Throws<IOException>(() => FlatImage.Read(new Zeros(past)));
+        using (var within = ComputerList.Read(new Zeros(1 << 20)))
+            Assert.Empty(within);
+        Assert.Equal(before, Directory.GetFiles(Path.GetTempPath(), "zelcomputeritem-*"));
+        if (OperatingSystem.IsWindows())
+            return;
+        foreach (Action read in new Action[] { () => ComputerList.Read("/dev/zero").Dispose(),
+                                               () => FlatImage.Read("/dev/zero").Dispose() })
+        {
+            var reading = Task.Run(() => Assert.Throws<IOException>(read), TestContext.Current.CancellationToken);
+            Task first = await Task.WhenAny(reading, Task.Delay(TimeSpan.FromSeconds(20), TestContext.Current.CancellationToken));
+            Assert.True(first == reading, "still reading /dev/zero");
+            await reading;
+        }
+    }
+
     [Fact]
     public void FilesThatCannotBeReadThrowWhatDotNetThrows()
     {

@@ -68,7 +68,7 @@ auto read_recorded(std::FILE *stream, std::uintmax_t bytes_left, ReadStream read
 std::string all_bytes(std::FILE *stream)
 {
     std::string bytes;
-    zel::survey::read_bounded(bytes, [stream](char *block, std::size_t size) -> std::ptrdiff_t {
+    zel::read_bounded(bytes, [stream](char *block, std::size_t size) -> std::ptrdiff_t {
         // After a failure, a signal's among them, fread would read again.
         if (std::ferror(stream))
             return -1;
@@ -208,7 +208,9 @@ void bind_computer_list(py::module_ &m)
              "and extended attributes, flushed, synced and renamed over it, after\n"
              "waiting up to 10 s for another edit's lock (a signal handler's exception,\n"
              "KeyboardInterrupt, ends the wait); on any failure the old file is as it\n"
-             "was and no new file is left. A missing file is made; a FIFO or\n"
+             "was and no new file is left. A list that holds a computer whose line the\n"
+             "file would not give back as it is (a name read with a CR at its end, a\n"
+             "line over MAX_LINE_BYTES) is refused with ValueError, nothing touched. A missing file is made; a FIFO or\n"
              "device is written to as it is. A file with several hard links, a\n"
              "read-only one or a link to nothing is refused. Any other object gets the\n"
              "bytes through its write method (a binary file, io.BytesIO), called again\n"

@@ -227,16 +227,42 @@ void write_all_to(py::handle writer, const std::string &bytes)
 namespace {
 
 // A FIFO, a device or a folder has no file to replace: it is written to as
-// open() would (a folder refuses: IsADirectoryError).
+// open() would (a folder refuses: IsADirectoryError), the GIL released
+// while the open waits for a FIFO's reader or a write for room; a signal
+// that stops either runs its Python handler, and the call goes on unless
+// the handler raised.
 void write_in_place(const std::filesystem::path &path, const std::string &bytes, py::handle target)
 {
-    zel::File stream{std::fopen(path.c_str(), "wb")};
-    if (!stream)
-        raise_os_error(errno, target);
+    const auto failed = [&](int code) {
+        if (code == EINTR && PyErr_CheckSignals() != 0)
+            throw py::error_already_set();
+        if (code != EINTR)
+            raise_os_error(code, target);
+    };
+    zel::File stream;
+    for (int code = EINTR; !stream;) {
+        {
+            py::gil_scoped_release unlocked;
+            stream.reset(std::fopen(path.c_str(), "wb"));
+            code = errno;
+        }
+        if (!stream)
+            failed(code);
+    }
+    for (std::size_t done = 0; done < bytes.size();) {
+        int code = 0;
+        {
+            py::gil_scoped_release unlocked;
+            errno = 0;
+            done += std::fwrite(bytes.data() + done, 1, bytes.size() - done, stream.get());
+            if (done < bytes.size() || std::fflush(stream.get()) != 0)
+                code = errno != 0 ? errno : EIO;
+            std::clearerr(stream.get());
+        }
+        if (code != 0)
+            failed(code);
+    }
     errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stream.get()) != bytes.size() ||
-        std::fflush(stream.get()) != 0)
-        raise_os_error(errno != 0 ? errno : EIO, target);
     if (std::fclose(stream.release()) != 0)
         raise_os_error(errno != 0 ? errno : EIO, target);
 }
@@ -273,7 +299,7 @@ void write_to(const zel::ComputerView &computers, py::handle target)
     if (PyErr_Occurred() != nullptr)
         throw py::error_already_set();
     if (failed->trouble == zel::file::Trouble::not_regular) {
-        write_in_place(path, computers.bytes(), target);
+        write_in_place(path, computers.file_bytes(path), target);
         return;
     }
     // OSError(errno, strerror, filename): the subclass from the code, the

@@ -59,6 +59,23 @@ def test_write_makes_a_missing_file(tmp_path):
     assert scratch_files(tmp_path) == []
 
 
+@pytest.mark.parametrize(
+    "read, why",
+    [
+        (b"10.0.0.2\tok\n10.0.0.1\tpc\r\tspare\n", "the name holds a CR"),
+        (b"10.0.0.1\t" + b"x" * 4086 + b"\n", "longer than 4095 bytes"),
+    ],
+    ids=["a name that ends in a CR", "a piece of 4095 bytes"],
+)
+def test_write_refuses_a_computer_the_file_would_not_give_back(tmp_path, read, why):
+    path = tmp_path / "l.txt"
+    path.write_bytes(OLD)
+    with pytest.raises(ValueError, match=why):
+        zel.read_bytes(read).write(path)
+    assert path.read_bytes() == OLD
+    assert os.listdir(tmp_path) == ["l.txt"]
+
+
 def test_write_refuses_a_file_with_two_links_and_changes_neither(tmp_path):
     path = tmp_path / "l.txt"
     path.write_bytes(OLD)
@@ -104,6 +121,27 @@ def test_write_into_a_fifo_writes_it_as_it_is(tmp_path):
     assert stat.S_ISFIFO(os.stat(fifo).st_mode)
 
 
+# A FIFO that no one reads yet: the write waits for a reader, as open()
+# would, and the program's other threads run meanwhile.
+def test_a_write_that_waits_for_a_fifos_reader_lets_other_threads_run(tmp_path):
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    script = textwrap.dedent(
+        f"""
+        import os, threading, time, zelcomputeritem as zel
+        writer = threading.Thread(target=zel.read_bytes({NEW!r}).write, args=({str(fifo)!r},))
+        writer.start()
+        time.sleep(0.3)
+        print("ran", flush=True)
+        reader = os.open({str(fifo)!r}, os.O_RDONLY)
+        writer.join()
+        print(os.read(reader, 100))
+        """
+    )
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=20)
+    assert (done.stdout, done.stderr) == (f"ran\n{NEW!r}\n", "")
+
+
 # Ctrl-C while write waits for another edit's lock ends the wait at once
 # with the program's own handler's exception, the file as it was.
 def test_ctrl_c_ends_a_wait_for_the_lock(tmp_path):
@@ -143,6 +181,44 @@ def test_ctrl_c_ends_a_wait_for_the_lock(tmp_path):
         holder.communicate("")
     assert (done.stdout, done.stderr) == ("stopped True\n", "")
     assert path.read_bytes() == OLD
+    assert scratch_files(tmp_path) == []
+
+
+# A program run with its standard descriptors closed, whose other thread
+# writes to them all the while: none of its writes may land in the list or
+# the new file, not even in the moment between an open and what follows.
+def test_no_stray_write_to_a_closed_standard_descriptor_lands_in_the_list(tmp_path):
+    path = tmp_path / "l.txt"
+    path.write_bytes(OLD)
+    script = textwrap.dedent(
+        f"""
+        import os, threading, zelcomputeritem as zel
+        listed = zel.read_bytes({NEW!r})
+        done = threading.Event()
+        def stray():
+            while not done.is_set():
+                for fd in (0, 1, 2):
+                    try:
+                        os.write(fd, b"stray\\n")
+                    except OSError:
+                        pass
+        writer = threading.Thread(target=stray, daemon=True)
+        writer.start()
+        failed = []
+        for _ in range(1000):
+            try:
+                listed.write({str(path)!r})
+            except OSError as failure:
+                failed.append(str(failure))
+        done.set()
+        with open({str(tmp_path / "result")!r}, "w") as result:
+            result.write(repr(failed[:1]))
+        """
+    )
+    subprocess.run(["sh", "-c", 'exec "$0" -c "$1" <&- >&- 2>&-', sys.executable, script],
+                   check=True, timeout=120)
+    assert (tmp_path / "result").read_text() == "[]"
+    assert path.read_bytes() == NEW
     assert scratch_files(tmp_path) == []
 
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the consumer scripts: builds tests/consumer against the
 # install in PREFIX through find_package and runs each of its programs on
 # the sample list, from the source tree's root. CHECK, when given, is a

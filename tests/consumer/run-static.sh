@@ -41,6 +41,7 @@ run_find_package_consumers "$prefix" no_zel_needed
 echo "find_package consumers on the static libraries, C and C++, and the README's examples: ok"
 
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
+# shellcheck disable=SC2046 # pkg-config's flags are words
 cc -static -std=c89 -pedantic -Wall -Werror tests/consumer/consumer.c -o "$prefix/consumer-static" \
     $(pkg-config --static --cflags --libs zelcomputeritem)
 readelf -d "$prefix/consumer-static" | grep -q NEEDED && { echo "consumer-static is not static" >&2; exit 1; }

@@ -12,7 +12,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 cmake --build "$build" --target package >/dev/null
 zips=("$build"/packages/ZelComputerItem-*-win*.zip)
-[ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || { echo "not one ZIP: ${zips[*]}" >&2; exit 1; }
+if [ ${#zips[@]} -ne 1 ] || [ ! -f "${zips[0]}" ]; then echo "not one ZIP: ${zips[*]}" >&2; exit 1; fi
 zip=$(realpath "${zips[0]}")
 echo "$(basename "$zip"): $(stat -c %s "$zip") bytes"
 name=$(basename "$zip" .zip)
@@ -44,11 +44,13 @@ for file in bin/ZelComputerItem.dll bin/ZelCommon.dll bin/zelcomputers.exe \
 done
 # The README, the ZIP's own, names the HTML reference beside it, and the
 # sample list of the tool's manual is where the README says.
+# shellcheck disable=SC2016 # the backquotes are Markdown's
 grep -qF '`doc/html/index.html` (in the Windows ZIPs, beside this README)' "$unpacked/README.md" ||
     { echo "the ZIP's README.md does not name doc/html/index.html" >&2; exit 1; }
 cmp "$unpacked/share/doc/zelcomputers/examples/computers.txt" examples/computers.txt
 if find "$unpacked" -name '*.debug' | grep -q .; then
-    echo "debug files in the ZIP:" $(find "$unpacked" -name '*.debug') >&2
+    echo "debug files in the ZIP:" >&2
+    find "$unpacked" -name '*.debug' >&2
     exit 1
 fi
 
@@ -75,12 +77,12 @@ objdump=$(sed -n 's/^CMAKE_OBJDUMP:[A-Z]*=//p' "$cache")
 flavour=${zip##*-}
 flavour=${flavour%.zip}
 for program in "$scratch/consumer-build/consumer.exe" "$scratch/consumer-lib.exe"; do
-    imports=$("$objdump" -p "$program" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z')
+    imports=$("$objdump" -p "$program" | sed -n 's/^\tDLL Name: //p' | tr '[:upper:]' '[:lower:]')
     case $flavour in
         msvcrt) grep -qx 'msvcrt.dll' <<<"$imports" && ! grep -q '^api-ms-win-crt-\|^ucrtbase' <<<"$imports" ;;
         ucrt) grep -q '^api-ms-win-crt-\|^ucrtbase' <<<"$imports" && ! grep -q '^msvcr' <<<"$imports" ;;
         *) false ;;
-    esac || { echo "$(basename "$program") imports, for the $flavour ZIP:" $imports >&2; exit 1; }
+    esac || { echo "$(basename "$program") imports, for the $flavour ZIP:" "${imports//$'\n'/ }" >&2; exit 1; }
 done
 
 # An MSVC program, 32-bit ones with the linker's default /SAFESEH: clang
@@ -94,11 +96,12 @@ printf 'LIBRARY kernel32.dll\nEXPORTS\n    %s\n' "$exit_process" >"$scratch/kern
 llvm-dlltool -m "$llvm_machine" -k -d "$scratch/kernel32.def" -l "$scratch/kernel32.lib"
 clang --target="$arch-pc-windows-msvc" -O2 -Wall -Wextra -Werror -c tests/consumer/msvc_caller.c \
     -o "$scratch/msvc_caller.obj"
-lld-link /machine:$machine /subsystem:console /entry:caller_main /nodefaultlib \
+lld-link "/machine:$machine" /subsystem:console /entry:caller_main /nodefaultlib \
     "$scratch/msvc_caller.obj" "$unpacked/lib/ZelComputerItem.lib" "$unpacked/lib/ZelCommon.lib" \
     "$scratch/kernel32.lib" /out:"$scratch/msvc-caller.exe"
 
 export WINEPREFIX=${WINEPREFIX:-$(realpath "$build")/wineprefix} WINEDEBUG=-all DISPLAY=
+# shellcheck disable=SC1003 # tr's escaped backslash
 WINEPATH=Z:$(printf '%s' "$unpacked/bin" | tr / '\\')
 export WINEPATH
 # One server for these programs, as for the test suite (tests/CMakeLists.txt).

@@ -27,9 +27,11 @@ echo "installed section 3 manual and HTML reference: ok"
 
 libdir=$(dirname "$(find "$prefix" -name zelcomputeritem.pc)")
 export PKG_CONFIG_PATH="$libdir"
+# shellcheck disable=SC2046 # pkg-config's flags are words
 cc -std=c89 -pedantic -Wall -Werror tests/consumer/consumer.c -o "$prefix/consumer-pc" \
     $(pkg-config --cflags --libs zelcomputeritem) -Wl,-rpath,"$(pkg-config --variable=libdir zelcomputeritem)"
 [ "$("$prefix/consumer-pc" "$sample" pc-a)" = "$expected" ]
+# shellcheck disable=SC2046 # pkg-config's flags are words
 c++ -std=c++17 -pedantic -Wall -Wextra -Werror tests/consumer/consumer.cpp -o "$prefix/consumer-pc-cpp" \
     $(pkg-config --cflags --libs zelcomputeritem) -Wl,-rpath,"$(pkg-config --variable=libdir zelcomputeritem)"
 [ "$("$prefix/consumer-pc-cpp" "$sample" pc-a)" = "$expected" ]

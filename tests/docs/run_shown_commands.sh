@@ -58,6 +58,7 @@ script() {
         echo "status=\$?"
         echo "[ \$status -eq 0 ] || { echo \"FAILED, exit \$status: \"$quoted; failed=1; }"
     done
+    # shellcheck disable=SC2016 # expanded by the script it writes
     echo 'exit $failed'
 }
 

@@ -71,4 +71,4 @@ if ((${#differ[@]})); then
     echo "differ between the two builds: ${differ[*]}" >&2
     exit 1
 fi
-echo "$(wc -l <<<"$files") artifacts byte-identical in two build folders:" $files
+echo "$(wc -l <<<"$files") artifacts byte-identical in two build folders:" "${files//$'\n'/ }"

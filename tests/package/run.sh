@@ -60,6 +60,7 @@ sample=examples/computers.txt
 expected=$'10.0.0.5 PC-A'
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 
+# shellcheck disable=SC2046 # pkg-config's flags are words
 cc -std=c89 -pedantic -Wall -Werror tests/consumer/consumer.c -o "$work/consumer-pc" \
     $(pkg-config --cflags --libs zelcomputeritem)
 [ "$("$work/consumer-pc" "$sample" pc-a)" = "$expected" ]

@@ -2,6 +2,7 @@
 # The tool's bash completion offers its commands, each command's options
 # and their values.   bash_completion.sh COMPLETION-FILE
 set -uo pipefail
+# shellcheck source=/dev/null # the file under test, named by the caller
 source "${1:?usage: bash_completion.sh COMPLETION-FILE}"
 failed=0
 # expect WANTED WORD...: the completions of the last WORD, in order.

@@ -5,7 +5,8 @@
 #   pre_commit_hook.sh SOURCE-DIR TOOL-DIR (the folder zelcomputers is in)
 set -euo pipefail
 source=$(cd "${1:?usage: pre_commit_hook.sh SOURCE-DIR TOOL-DIR}" && pwd)
-export PATH="$(cd "${2:?}" && pwd):$PATH"
+tools=$(cd "${2:?}" && pwd)
+export PATH="$tools:$PATH"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export HOME=$scratch PRE_COMMIT_HOME=$scratch/cache

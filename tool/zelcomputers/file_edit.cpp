@@ -38,7 +38,7 @@ ListEdit::ListEdit(const std::string &path, double wait_seconds, bool create, bo
 void ListEdit::read()
 {
     input_.cut = as_trouble([&] {
-        return read_bounded(input_.bytes, [&](char *block, std::size_t size) -> std::ptrdiff_t {
+        return zel::read_bounded(input_.bytes, [&](char *block, std::size_t size) -> std::ptrdiff_t {
             return static_cast<std::ptrdiff_t>(transaction_->read(block, size));
         });
     });

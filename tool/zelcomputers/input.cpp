@@ -17,7 +17,7 @@ namespace {
 
 void read_all(std::FILE *stream, Input &input)
 {
-    input.cut = read_bounded(input.bytes, [stream](char *block, std::size_t size) {
+    input.cut = zel::read_bounded(input.bytes, [stream](char *block, std::size_t size) {
         return static_cast<std::ptrdiff_t>(std::fread(block, 1, size, stream));
     });
     if (std::ferror(stream))
@@ -31,9 +31,8 @@ void read_all(std::FILE *stream, Input &input)
 
 FilePtr stream_of_bytes(const std::string &bytes, const std::string &label)
 {
-    FilePtr scratch(scratch_stream());
-    if (!scratch || std::fwrite(bytes.data(), 1, bytes.size(), scratch.get()) != bytes.size() ||
-        std::fflush(scratch.get()) != 0 || std::fseek(scratch.get(), 0, SEEK_SET) != 0)
+    FilePtr scratch = zel::stream_of_bytes(bytes);
+    if (!scratch)
         throw Failure{trouble, joined("cannot make a scratch copy of ", in_quotes(label), ": ",
                                       reason(errno))};
     return scratch;

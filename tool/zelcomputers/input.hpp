@@ -17,9 +17,8 @@ namespace zelcomputers {
 using FilePtr = zel::File;
 
 // The tool holds no more input than the largest file the list can keep
-// whole, and the byte that shows there is more.
+// whole, and the byte that shows there is more (zel::read_bounded).
 using zel::survey::max_input_bytes;
-using zel::survey::read_bounded;
 
 // "LABEL: larger than N bytes, more than a list can keep whole" and
 // then tail, which says what became of the input.

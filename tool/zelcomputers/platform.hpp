@@ -25,9 +25,6 @@ std::filesystem::path system_path(const std::string &path);
 // Whether the stream is a plain file, so it can be read again from its start.
 bool is_regular(std::FILE *stream);
 
-// A temporary stream, read and write, gone when closed; null with errno.
-std::FILE *scratch_stream();
-
 // No CR LF translation on Windows: bytes in are bytes out.
 void set_binary(std::FILE *stream);
 

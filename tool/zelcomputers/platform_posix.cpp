@@ -9,18 +9,14 @@
 #include <unistd.h>
 
 #include "failure.hpp"
+#include "file_system.hpp"
 
 namespace zelcomputers {
 
 void prepare_process()
 {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
-            continue;
-        // The lowest free descriptor: this one, as the lower ones are open.
-        if (open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY) != fd)
-            _exit(trouble);
-    }
+    if (zel::file::hold_standard_descriptors() != 0)
+        _exit(trouble);
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
@@ -33,11 +29,6 @@ bool is_regular(std::FILE *stream)
 {
     struct stat status;
     return fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-std::FILE *scratch_stream()
-{
-    return std::tmpfile();
 }
 
 void set_binary(std::FILE *)
