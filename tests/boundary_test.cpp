@@ -124,7 +124,8 @@ TEST_F(Tokenizer, ACallersStrtokKeepsItsPlaceAcrossEachReader)
 }
 
 // Readers on several threads at once get what one thread gets, and each
-// thread keeps its own last-error code.
+// thread keeps its own last-error code: a successful read leaves it as it
+// was, whatever the other threads do, and 87 set on one thread stays there.
 TEST(Threads, ReadersOnSeveralThreadsDoNotDisturbOneAnother)
 {
     constexpr int kThreads = 8;
@@ -141,11 +142,17 @@ TEST(Threads, ReadersOnSeveralThreadsDoNotDisturbOneAnother)
         expected[t] = computers_of(*read_list(input_for(t)));
 
     std::vector<int> mismatches(kThreads, 0);
-    std::vector<int> code_mismatches(kThreads, 0);
+    std::vector<std::string> wrong_codes(kThreads); // each thread's first: where, and what
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             const unsigned int mine = 1000u + static_cast<unsigned int>(t);
+            auto check_code = [&](unsigned int wanted, int round, const char *step) {
+                const unsigned int found = GetLastError();
+                if (found != wanted && wrong_codes[t].empty())
+                    wrong_codes[t] = "round " + std::to_string(round) + ", " + step + ": code " +
+                                     std::to_string(found) + ", not " + std::to_string(wanted);
+            };
             for (int round = 0; round < kRounds; ++round) {
                 Stream stream{input_for(t)};
                 // Set after the stream: the C runtime may touch the code.
@@ -155,13 +162,14 @@ TEST(Threads, ReadersOnSeveralThreadsDoNotDisturbOneAnother)
                     ++mismatches[t];
                     continue;
                 }
+                check_code(mine, round, "after a read"); // before this thread runs anything else
                 List list{raw};
                 if (computers_of(*list) != expected[t])
                     ++mismatches[t];
-                if (t % 2 == 0)
+                if (t % 2 == 0) {
                     ZelDeleteComputerList(nullptr); // 87, on this thread only
-                if (GetLastError() != (t % 2 == 0 ? ERROR_INVALID_PARAMETER : mine))
-                    ++code_mismatches[t];
+                    check_code(ERROR_INVALID_PARAMETER, round, "after a null release");
+                }
             }
         });
     }
@@ -169,7 +177,7 @@ TEST(Threads, ReadersOnSeveralThreadsDoNotDisturbOneAnother)
         thread.join();
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(mismatches[t], 0) << "thread " << t;
-        EXPECT_EQ(code_mismatches[t], 0) << "thread " << t;
+        EXPECT_EQ(wrong_codes[t], "") << "thread " << t;
     }
     EXPECT_EQ(ZelDoubleLiveBlocks(), 0);
 }

@@ -115,8 +115,8 @@ Heap &heap()
     return instance;
 }
 
-// The bookkeeping (a contended mutex on Windows) may touch the last-error
-// code; the caller must see it changed only by a failure.
+// The caller's last-error code, given back as it was unless a failure
+// the double is armed to give changes it.
 class LastErrorKeeper {
 public:
     LastErrorKeeper() : code_(GetLastError()) {}
@@ -129,6 +129,17 @@ public:
 
 private:
     unsigned int code_;
+};
+
+// One call's hold on the double's state, for every call that takes it: the
+// caller's code is taken before the lock and given back after it (members
+// go in reverse order), since the lock may change it. A mutex on Windows
+// makes an event the first time it is contended, and making one sets the
+// code to 0.
+struct Locked {
+    LastErrorKeeper keeper;
+    std::lock_guard<std::mutex> lock{heap().mutex};
+    Heap &state = heap();
 };
 
 // Counts one request; false when it is armed to fail.
@@ -176,20 +187,18 @@ extern "C" {
 
 void *ZEL_CALL ZelAlloc(int32_t size)
 {
-    LastErrorKeeper keeper;
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     if (size < 0)
         die("negative size", nullptr);
     h.called(ZEL_DOUBLE_ALLOC, [&] { return "ZelAlloc(" + std::to_string(size) + ")"; });
-    return grant(h, keeper) ? fresh_block(h, size) : nullptr;
+    return grant(h, call.keeper) ? fresh_block(h, size) : nullptr;
 }
 
 void *ZEL_CALL ZelRealloc(void *block, int32_t size)
 {
-    LastErrorKeeper keeper;
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     if (size < 0)
         die("negative size", block);
     if (block != nullptr && h.live.count(block) == 0)
@@ -198,7 +207,7 @@ void *ZEL_CALL ZelRealloc(void *block, int32_t size)
         return std::string("ZelRealloc(") + (block == nullptr ? "null" : "block") + ", " +
                std::to_string(size) + ")";
     });
-    if (!grant(h, keeper))
+    if (!grant(h, call.keeper))
         return nullptr;
     // Always moves, so a caller that keeps the old address is caught.
     void *moved = fresh_block(h, size);
@@ -214,11 +223,10 @@ char *ZEL_CALL ZelStrDup(const char *text)
 {
     if (text == nullptr)
         die("ZelStrDup of null", nullptr);
-    LastErrorKeeper keeper;
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     h.called(ZEL_DOUBLE_STRDUP, [&] { return "ZelStrDup(" + shown(text) + ")"; });
-    if (!grant(h, keeper))
+    if (!grant(h, call.keeper))
         return nullptr;
     const auto size = static_cast<int32_t>(std::strlen(text) + 1);
     auto *copy = static_cast<char *>(fresh_block(h, size));
@@ -230,8 +238,8 @@ char *ZEL_CALL ZelChomp(char *text)
 {
     if (text == nullptr)
         die("ZelChomp of null", nullptr);
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     h.called(ZEL_DOUBLE_CHOMP, [&] { return "ZelChomp(" + shown(text) + ")"; });
     if (!h.chomp_lf_only)
         return zelcommon::chomp(text);
@@ -245,9 +253,8 @@ void ZEL_CALL ZelFreeAndClear(void *slot, int32_t *count)
 {
     if (slot == nullptr)
         die("ZelFreeAndClear of a null slot", nullptr);
-    LastErrorKeeper keeper;
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     void *const block = zelcommon::take_from_slot(slot);
     h.called(ZEL_DOUBLE_FREE_AND_CLEAR, [&] {
         const auto found = h.live.find(block);
@@ -258,7 +265,7 @@ void ZEL_CALL ZelFreeAndClear(void *slot, int32_t *count)
     });
     if (block != nullptr) {
         release(h, block);
-        keeper.fail(h.release_code);
+        call.keeper.fail(h.release_code);
     }
     if (count != nullptr)
         *count = 0;
@@ -266,8 +273,8 @@ void ZEL_CALL ZelFreeAndClear(void *slot, int32_t *count)
 
 void ZEL_CALL ZelDoubleReset(void)
 {
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     h.requests = 0;
     h.fail_at = 0;
     h.fail_later_too = false;
@@ -282,82 +289,82 @@ void ZEL_CALL ZelDoubleReset(void)
 
 long ZEL_CALL ZelDoubleRequests(void)
 {
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     return h.requests;
 }
 
 long ZEL_CALL ZelDoubleLiveBlocks(void)
 {
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     return static_cast<long>(h.live.size());
 }
 
 void ZEL_CALL ZelDoubleFailRequest(long nth)
 {
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     h.fail_at = nth == 0 ? 0 : h.requests + nth;
     h.fail_later_too = false;
 }
 
 void ZEL_CALL ZelDoubleFailFrom(long nth)
 {
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     h.fail_at = nth == 0 ? 0 : h.requests + nth;
     h.fail_later_too = nth != 0;
 }
 
 void ZEL_CALL ZelDoubleSetFailureCode(unsigned int code)
 {
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     h.failure_code = code;
 }
 
 void ZEL_CALL ZelDoubleSetReleaseCode(unsigned int code)
 {
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     h.release_code = code;
 }
 
 long ZEL_CALL ZelDoubleFailures(void)
 {
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     return h.failures;
 }
 
 int32_t ZEL_CALL ZelDoubleBlockSize(const void *block)
 {
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     const auto found = h.live.find(block);
     return found == h.live.end() ? -1 : found->second;
 }
 
 long ZEL_CALL ZelDoubleCalls(enum ZelDoubleService service)
 {
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     return service >= ZEL_DOUBLE_ALLOC && service <= ZEL_DOUBLE_FREE_AND_CLEAR ? h.calls[service]
                                                                                 : -1;
 }
 
 void ZEL_CALL ZelDoubleChompLineFeedOnly(int on)
 {
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     h.chomp_lf_only = on != 0;
 }
 
 void ZEL_CALL ZelDoubleLogCalls(int on)
 {
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     h.logging = on != 0;
     if (h.logging)
         h.log.clear();
@@ -365,15 +372,15 @@ void ZEL_CALL ZelDoubleLogCalls(int on)
 
 long ZEL_CALL ZelDoubleLoggedCalls(void)
 {
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     return static_cast<long>(h.log.size());
 }
 
 const char *ZEL_CALL ZelDoubleLoggedCall(long index)
 {
-    Heap &h = heap();
-    std::lock_guard lock{h.mutex};
+    Locked call;
+    Heap &h = call.state;
     return index >= 0 && static_cast<std::size_t>(index) < h.log.size()
                ? h.log[static_cast<std::size_t>(index)].c_str()
                : nullptr;

@@ -30,6 +30,15 @@
  * another device, as if A were swapped for a folder of the same inode
  * number on another file system).
  *
+ * ZEL_PAUSE_MARK and ZEL_PAUSE_UNTIL (two paths) hold the tool at the
+ * fsync of a folder after its rename, before it checks that the name
+ * leads to the file it wrote: it makes the file ZEL_PAUSE_MARK, then
+ * waits until the file ZEL_PAUSE_UNTIL exists (30 s at most; it says so
+ * when it gives up). ZEL_REACHED (a path) makes that file once a record
+ * lock the tool asks for is refused, or once it has renamed a file: an
+ * edit started while another is held so has either found that one's lock
+ * or got past every lock there was.
+ *
  * Whatever it is asked, an open for writing that gives anything but a
  * regular file ends the process at once with status 86: a device, FIFO
  * or socket must never be opened so, swapped in or not.
@@ -47,6 +56,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 /* The next definition of a call: POSIX gives dlsym's result as an object
@@ -170,6 +180,52 @@ static void before(const char *call, const char *path, int fd)
     errno = saved;
 }
 
+/* ---- the pause after a rename, and the mark of a lock reached */
+
+/* An empty regular file at path (nothing if it is there). */
+static void make_mark(const char *path)
+{
+    const int saved = errno;
+    REAL(int, "open", (const char *, int, ...));
+    const int fd = real(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        fprintf(stderr, "failing_calls: cannot make %s\n", path);
+        _exit(87);
+    }
+    close(fd);
+    errno = saved;
+}
+
+static void pause_until_reached(void)
+{
+    static int paused;
+    const char *mark = getenv("ZEL_PAUSE_MARK"), *until = getenv("ZEL_PAUSE_UNTIL");
+    if (paused || mark == NULL || until == NULL)
+        return;
+    paused = 1;
+    make_mark(mark);
+    struct timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (access(until, F_OK) == 0)
+            return;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= 30) {
+            fprintf(stderr, "failing_calls: waited 30 s for %s\n", until);
+            return;
+        }
+        const struct timespec moment = {0, 1000000};
+        nanosleep(&moment, NULL);
+    }
+}
+
+static void reached(void)
+{
+    const char *path = getenv("ZEL_REACHED");
+    if (path != NULL && *path != '\0')
+        make_mark(path);
+}
+
 /* ---- the calls */
 
 static int writes(int flags)
@@ -283,7 +339,11 @@ ssize_t read(int fd, void *buffer, size_t size)
             command == F_OFD_SETLKW)                                                               \
             before("lock", NULL, fd);                                                              \
         REAL(int, #name, (int, int, ...));                                                         \
-        return real(fd, command, argument);                                                        \
+        const int result = real(fd, command, argument);                                            \
+        if (result != 0 && (errno == EACCES || errno == EAGAIN) &&                                 \
+            (command == F_SETLK || command == F_OFD_SETLK))                                        \
+            reached();                                                                             \
+        return result;                                                                             \
     }
 FCNTL(fcntl)
 FCNTL(fcntl64)
@@ -296,10 +356,13 @@ int fsync(int fd)
     REAL(int, "fsync", (int));
     synced = 1;
     struct stat status;
-    if (failing("folder-fsync") && renamed && fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    const int folder_after_rename = renamed && fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    if (failing("folder-fsync") && folder_after_rename) {
         errno = EIO;
         return -1;
     }
+    if (folder_after_rename)
+        pause_until_reached();
     if (failing("stall-fsync")) {
         const char *seconds = getenv("ZEL_STALL_SECONDS");
         sleep(seconds != NULL ? (unsigned)atoi(seconds) : 30u);
@@ -314,6 +377,8 @@ int fsync(int fd)
 static int done_rename(int result)
 {
     renamed = renamed || result == 0;
+    if (result == 0)
+        reached();
     return result;
 }
 

@@ -552,7 +552,7 @@ struct Run {
     std::string setting(const std::string &word) const { return setup.setting(word); }
     const char *shim = std::getenv("ZEL_TOOL_SHIM"); // the LD_PRELOAD library, where the build has one
     bool midway() const { return wants("signal") || wants("change-midway"); }
-    bool needs_shim() const { return wants("fail") || midway() || c.has("swap"); }
+    bool needs_shim() const { return wants("fail") || midway() || wants("overtake") || c.has("swap"); }
 };
 
 // The case's folder as the run left it, and what was there before.
@@ -579,7 +579,7 @@ std::string reason_to_skip(const Run &run)
         return "Windows only";
 #else
     for (const char *word : {"stdout-full", "stdout-closed", "std-closed", "fsize", "mode", "read-only-folder", "symlink",
-                             "fifo", "device", "socket", "as-nobody", "fail", "signal", "umask", "xattr", "acl",
+                             "fifo", "device", "socket", "as-nobody", "fail", "overtake", "signal", "umask", "xattr", "acl",
                              "posix-only", "change-midway", "nobodys-file", "folder-default-acl", "in-dir",
                              "unchanged-inode", "ignore-hup"})
         if (run.wants(word))
@@ -908,6 +908,52 @@ int run_race(const Run &run, const Scene &scene, Spawn &spawn, std::vector<std::
 }
 
 #ifndef _WIN32
+// Run 1 is held after its rename, before it checks that the list is the
+// file it wrote; run 2 starts then and goes as far as it may, until it
+// finds run 1's lock or has renamed its own file, and run 1 goes on. Both
+// must succeed and keep their lines: one that replaced run 1's file
+// before that check would make run 1 take it for a swap.
+int run_overtake(const Run &run, const Scene &scene, Spawn &spawn, std::vector<std::string> &failures)
+{
+    const fs::path paused = scene.io / "paused", reached = scene.io / "reached";
+    Spawn pair[2] = {spawn, spawn};
+    for (int k = 0; k < 2; ++k) {
+        pair[k].args = arguments(run, scene, k + 1);
+        pair[k].out = scene.io / ("stdout-" + std::to_string(k + 1));
+        pair[k].err = scene.io / ("stderr-" + std::to_string(k + 1));
+    }
+    pair[0].environment.push_back("ZEL_PAUSE_MARK=" + paused.string());
+    pair[0].environment.push_back("ZEL_PAUSE_UNTIL=" + reached.string());
+    pair[1].environment.push_back("ZEL_REACHED=" + reached.string());
+    Child first = start(pair[0]);
+    bool exited = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(paused) && !exited && std::chrono::steady_clock::now() < deadline) {
+        exited = waitpid(first.pid, nullptr, WNOHANG) != 0;
+        const timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    if (!fs::exists(paused))
+        failures.push_back("run 1 was not held after its rename within 30 s");
+    Child second = start(pair[1]);
+    std::vector<std::string> expected_lines = lines_of(scene.before);
+    for (int k = 0; k < 2; ++k) {
+        const int got = finish(k == 0 ? first : second, pair[k]);
+        if (got != expected_status(run))
+            failures.push_back("run " + std::to_string(k + 1) + ": exit status " + std::to_string(got) + ", " +
+                               read_file(pair[k].err));
+        expected_lines.push_back(substituted(run, scene, unescape(run.c.joined("race-line")), k + 1));
+    }
+    std::vector<std::string> kept = lines_of(read_file(scene.file));
+    std::sort(expected_lines.begin(), expected_lines.end());
+    std::sort(kept.begin(), kept.end());
+    if (kept != expected_lines)
+        failures.push_back("the list does not hold exactly the lines of both runs:\n" + shown(read_file(scene.file)));
+    write_file(spawn.out, read_file(pair[0].out) + read_file(pair[1].out));
+    write_file(spawn.err, read_file(pair[0].err) + read_file(pair[1].err));
+    return expected_status(run);
+}
+
 // Once the new file is there beside the list the edit is midway (the
 // shim keeps its flush waiting): a signal stops it, or another program
 // writes to the list.
@@ -1094,7 +1140,8 @@ void check_list_file(const Run &run, const Scene &scene, std::vector<std::string
     const Case &c = run.c;
     const fs::path &file = scene.file;
     // A file the run was to make is checked as one that was there.
-    if ((scene.has_file || c.has_bytes("after")) && !run.wants("race") && !run.wants("property")) {
+    if ((scene.has_file || c.has_bytes("after")) && !run.wants("race") && !run.wants("overtake") &&
+        !run.wants("property")) {
         const std::string after = c.has_bytes("after") ? c.bytes("after") : scene.before;
         if (!fs::exists(file))
             failures.push_back("no list file afterwards");
@@ -1237,6 +1284,8 @@ int main(int argc, char **argv)
 #ifndef _WIN32
         else if (run.midway())
             status = run_midway(run, scene, spawn, failures);
+        else if (run.wants("overtake"))
+            status = run_overtake(run, scene, spawn, failures);
 #else
         else if (run.wants("move-folder-while-waiting"))
             status = run_moving_folder(scene, spawn, holder, failures);
