@@ -10,22 +10,12 @@
 namespace zel::survey {
 namespace {
 
-// A stream of bytes, at their start, for the library. On POSIX one that
-// reads them where they are (fmemopen read-only: the bytes outlive the
-// stream, so no copy is made), which takes no empty buffer: an empty one
-// is a byte read past. Elsewhere zel::stream_of_bytes, the C++ interface's
-// scratch copy.
+// A stream of bytes, at their start, for the library: read where they
+// are, which outlive it.
 zel::File stream_of(std::string_view bytes)
 {
     errno = 0;
-#ifdef _WIN32
-    zel::File stream = zel::stream_of_bytes(bytes);
-#else
-    zel::File stream{fmemopen(bytes.empty() ? const_cast<char *>("") : const_cast<char *>(bytes.data()),
-                              bytes.empty() ? 1 : bytes.size(), "rb")};
-    if (stream && bytes.empty())
-        std::fgetc(stream.get());
-#endif
+    zel::File stream = zel::stream_over_bytes(bytes);
     if (!stream)
         throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), "zel::survey::read");
     return stream;

@@ -555,6 +555,24 @@ inline File stream_of_bytes(std::string_view bytes)
     return stream;
 }
 
+/* A stream that reads bytes where they are, from their start, for the C
+ * functions; the bytes must outlive it. POSIX fmemopen, read only; on
+ * Windows, which has none, stream_of_bytes's copy. Null, with errno's
+ * reason, when none can be made. */
+inline File stream_over_bytes(std::string_view bytes)
+{
+#ifdef _WIN32
+    return stream_of_bytes(bytes);
+#else
+    // fmemopen takes no empty buffer: one byte of one, read past.
+    File stream{fmemopen(bytes.empty() ? const_cast<char *>("") : const_cast<char *>(bytes.data()),
+                         bytes.empty() ? 1 : bytes.size(), "rb")};
+    if (stream && bytes.empty())
+        std::fgetc(stream.get());
+    return stream;
+#endif
+}
+
 /* A list file for the library to read, as ComputerList::read and
  * flat_image open one: a regular file itself, and what is not one (a FIFO,
  * a device, which may never end) as a stream of what it holds, read up to

@@ -80,20 +80,16 @@ std::string all_bytes(std::FILE *stream)
     return bytes;
 }
 
-// data's bytes through read_stream; fmemopen reads them in place.
+// data's bytes through read_stream, read in place.
 template <typename ReadStream>
 auto read_bytes_with(py::handle data, bool strict, ReadStream read_stream)
 {
     const HeldBytes bytes{data};
     auto read = [&] {
         py::gil_scoped_release unlocked;
-        // fmemopen takes no empty buffer: one byte of it, read past.
-        const zel::File stream{fmemopen(bytes.size() == 0 ? const_cast<char *>("") : bytes.data(),
-                                        std::max<std::size_t>(bytes.size(), 1), "rb")};
+        const zel::File stream = zel::stream_over_bytes({static_cast<const char *>(bytes.data()), bytes.size()});
         if (!stream)
             throw std::system_error(errno, std::generic_category(), "read_bytes");
-        if (bytes.size() == 0)
-            std::fgetc(stream.get());
         return read_recorded(stream.get(), bytes.size(), read_stream);
     }();
     zelpy::report_losses(read.taken, strict);
